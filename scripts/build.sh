@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# scripts/build.sh sanitize|release [targets...]: configures and builds one tree.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+kind="${1:-sanitize}"; shift || true
+case "$kind" in
+  sanitize) type=Sanitize ;;
+  release) type=Release ;;
+  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+esac
+dir="$root/build/$kind"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" > /dev/null
+fi
+cmake --build "$dir" --parallel "$(nproc)" ${1:+--target "$@"}
