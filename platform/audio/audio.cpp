@@ -16,6 +16,8 @@
 #include "platform/audio/audio_scale.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/wav_data.h"
+#include "platform/os/clock.h"
+#include "platform/os/path.h"
 
 namespace audio {
 
@@ -28,13 +30,6 @@ constexpr int kSilentChunkFrames = 1024;
 // caught up in full: what a listener would have heard is gone anyway.
 constexpr uint32_t kSilentMaxCatchUpMs = 10 * 60 * 1000;
 constexpr uint32_t kMaxSampleBytes = 1u << 28;
-
-uint32_t SteadyMs()
-{
-    using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 struct Layer {
     std::recursive_mutex lock;
@@ -49,7 +44,6 @@ struct Layer {
     bool stop_silent = false;
     std::condition_variable_any wake_silent;
     uint64_t passes = 0;
-    uint32_t (*clock)() = nullptr;
     std::vector<int16_t> scratch;
 
     std::mutex recorder_lock;
@@ -68,11 +62,7 @@ Layer& L()
     return layer;
 }
 
-uint32_t Now()
-{
-    uint32_t (*clock)() = L().clock;
-    return clock ? clock() : SteadyMs();
-}
+uint32_t Now() { return os::TickCount(); }
 
 void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Record(const char* format, ...)
@@ -169,13 +159,6 @@ void StartSilent(int rate, int channels)
     l.silent_thread = std::thread(SilentLoop, Now());
 }
 
-std::string GamePath(const char* path)
-{
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
 bool ChannelOk(int channel)
 {
     return L().initialised && L().mixer.ValidChannel(channel);
@@ -187,12 +170,6 @@ void SelectBackend(Backend backend)
 {
     std::lock_guard<std::recursive_mutex> guard(L().lock);
     L().selected = backend;
-}
-
-void SetClock(uint32_t (*now_ms)())
-{
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    L().clock = now_ms;
 }
 
 void SetCallRecorder(std::function<void(std::string_view)> recorder)
@@ -437,7 +414,7 @@ Stream* StreamOpenFile(const char* path, unsigned mode, int offset)
     int rate = OutputRate();
     if (rate <= 0) return nullptr;
     // Opening and probing the file happens outside the lock, so the mixer never waits on it.
-    auto decoder = StreamDecoder::Open(GamePath(path), rate);
+    auto decoder = StreamDecoder::Open(os::ResolvePath(path), rate);
     if (!decoder) return nullptr;
     auto s = std::make_unique<Stream>();
     s->decoder = std::move(decoder);

@@ -22,7 +22,7 @@ using StreamEndCallback = bool (*)(Stream* stream, void* user);
 enum class Backend {
     FromEnvironment,  // Silent when HEARTHMOOR_BACKEND=headless, else Device
     Device,           // the SDL2 audio device; silent when no device can be opened
-    Silent,           // no output; the mixer runs on the clock
+    Silent,           // no output; the mixer follows the process clock (os::TickCount)
     Failing,          // refuses to start, for testing start-up failure paths
 };
 
@@ -40,10 +40,6 @@ inline constexpr int kPanStereo = -1;
 
 // Chooses the backend of the next Init. The default is FromEnvironment.
 void SelectBackend(Backend backend);
-
-// The silent mixer advances by this clock (milliseconds, wrapping at 2^32).
-// Null restores the process clock.
-void SetClock(uint32_t (*now_ms)());
 
 // Every operation reports itself here as one line ("Init 21050 13 1"), so that tests
 // can check what was asked and in which order. Empty function: no recording.

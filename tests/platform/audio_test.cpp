@@ -12,12 +12,11 @@
 #include "platform/audio/audio_scale.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/wav_data.h"
+#include "platform/os/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::atomic<uint32_t> g_now{0};
-uint32_t FakeNow() { return g_now.load(); }
 
 std::vector<uint8_t> Tone16(int rate, int channels, int frames, int16_t value)
 {
@@ -29,21 +28,21 @@ class SilentAudio : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Starts just before the 32-bit wrap so that every test crosses it.
-        g_now = 0xFFFFFF00u;
-        audio::SetClock(FakeNow);
+        os::SetCurrentClock(&clock_);
         audio::SelectBackend(audio::Backend::Silent);
         ASSERT_TRUE(audio::Init(21050, 13, 1));
     }
     void TearDown() override
     {
         audio::Close();
-        audio::SetClock(nullptr);
+        os::SetCurrentClock(nullptr);
         audio::SelectBackend(audio::Backend::FromEnvironment);
     }
-    static void Advance(uint32_t ms)
+    // Starts just before the 32-bit wrap so that every test crosses it.
+    os::VirtualClock clock_{0xFFFFFF00u, os::VirtualClock::Mode::Manual};
+    void Advance(uint32_t ms)
     {
-        g_now += ms;
+        clock_.Advance(ms);
         ASSERT_TRUE(audio::WaitForMixer(5000));
     }
 };
@@ -269,9 +268,9 @@ protected:
     {
         SilentAudio::SetUp();
         std::vector<uint8_t> wav = Tone16(22050, 1, 4410, 3000);  // 200 ms
-        // A game path with backslashes names the same file.
-        path_ = dir_.File("track.sng");
-        WriteFileBytes(path_, std::string(wav.begin(), wav.end()));
+        WriteFileBytes(dir_.path() / "Songs" / "Track.sng", std::string(wav.begin(), wav.end()));
+        // A game path with backslashes and another case names the same file.
+        path_ = dir_.path().string() + "\\songs\\TRACK.sng";
     }
     TempDir dir_;
     std::string path_;
