@@ -2,18 +2,41 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/hmdata/data_out.h"
+
+// The generators in the order they run, one line each.
+#define HM_DATA_GENERATORS(X) \
+    X(WriteFolders)           \
+    X(WriteTexts)             \
+    /* end of the list */
+
+#define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);
+HM_DATA_GENERATORS(HM_DECLARE_GENERATOR)
+
+namespace {
+
+struct Generator {
+    const char* name;
+    DataGenerator run;
+};
+
+#define HM_GENERATOR_ENTRY(name) {#name, name},
+const Generator kGenerators[] = {HM_DATA_GENERATORS(HM_GENERATOR_ENTRY)};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: hmdata OUTDIR\n");
         return 2;
     }
-    std::filesystem::path out = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(out / "data" / "save", ec);
-    if (ec) {
-        std::fprintf(stderr, "hmdata: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
-        return 1;
+    const DataOut out{std::filesystem::path(argv[1])};
+    for (const Generator& generator : kGenerators) {
+        if (!generator.run(out)) {
+            std::fprintf(stderr, "hmdata: %s failed\n", generator.name);
+            return 1;
+        }
     }
     return 0;
 }

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "game/text_library.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int RunHmdata(const fs::path& out)
+{
+    const std::string program = HM_HMDATA;
+    const std::string folder = out.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Relative path -> contents ("<dir>" for folders).
+std::map<std::string, std::string> Tree(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        tree[name] = entry.is_directory() ? "<dir>" : ReadFileBytes(entry.path());
+    }
+    return tree;
+}
+
+TEST(Hmdata, TwoRunsGiveByteIdenticalTrees)
+{
+    TempDir a;
+    TempDir b;
+    ASSERT_EQ(RunHmdata(a.path()), 0);
+    ASSERT_EQ(RunHmdata(b.path()), 0);
+    const auto first = Tree(a.path());
+    const auto second = Tree(b.path());
+    EXPECT_EQ(first.size(), second.size());
+    for (const auto& [name, bytes] : first) {
+        auto other = second.find(name);
+        ASSERT_NE(other, second.end()) << name << " only in the first run";
+        EXPECT_TRUE(other->second == bytes) << name << " differs";
+    }
+    // Running again over an existing tree changes nothing.
+    ASSERT_EQ(RunHmdata(a.path()), 0);
+    EXPECT_TRUE(Tree(a.path()) == first);
+}
+
+TEST(Hmdata, WritesTheDataFolderAndBothTextLibraries)
+{
+    TempDir out;
+    ASSERT_EQ(RunHmdata(out.path()), 0);
+    EXPECT_TRUE(fs::is_directory(out.path() / "data" / "save"));
+    const struct {
+        const char* game_path;
+        uint16_t id;
+    } cases[] = {
+        {"\\data\\misc\\setup.lib", 19},  // a menu button text
+        {"\\data\\misc\\text.lib", 308},  // the pause notice
+    };
+    for (const auto& c : cases) {
+        TextLibrary library;
+        library.LoadFile((out.path().string() + c.game_path).c_str());
+        EXPECT_GT(library.Count(), c.id) << c.game_path;
+        ASSERT_NE(library.Get(c.id), nullptr) << c.game_path;
+        EXPECT_GT(std::string(library.Get(c.id)).size(), 0u);
+    }
+}
+
+TEST(Hmdata, FailsWhenTheOutputFolderIsAFile)
+{
+    TempDir out;
+    WriteFileBytes(out.path() / "file", "x");
+    EXPECT_NE(RunHmdata(out.path() / "file"), 0);  // a file where the folder should be
+}
+
+}  // namespace

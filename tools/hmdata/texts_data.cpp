@@ -1,0 +1,93 @@
+// The menu texts "data\misc\setup.lib" and the in-game texts "data\misc\text.lib".
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+
+#include "game/text_library.h"
+#include "sys/sys_file.h"
+#include "tools/hmdata/data_out.h"
+
+namespace {
+
+struct NumberedText {
+    uint16_t id;
+    const char* text;
+};
+
+const NumberedText kMenuTexts[] = {
+    {1, "Hearthmoor"},
+    {2, "Start a new town"},
+    {3, "Load a saved game"},
+    {4, "Quit"},
+    {15, "Empty slot"},
+    {19, "Back"},
+    {20, "Screen resolution"},
+    {21, "Not available"},
+    {22, "Play with others on the local network"},
+    {23, "Local network"},
+    {29, "Looking for the online service..."},
+    {30, "Choose a mission with the arrows."},
+    {31, "Done."},
+    {32, "The connection to the server was lost."},
+    {33, "Disconnected."},
+    {58, "You have entered %s."},
+    {75, "Cancel"},
+    {80, "Start"},
+    {89, "Open"},
+    {90, "Closed"},
+    {92, "'s game"},
+    {100, "Few wares"},
+    {101, "Some wares"},
+    {102, "Plenty of wares"},
+    {103, "Fixed start positions"},
+    {104, "Random start positions"},
+    {108, "Saved game %d"},
+    {109, "A map for %d players"},
+    {110, "Autosave"},
+    {111, "Victory! Your town stands strong."},
+    {112, "Defeat. Your town has fallen."},
+    {150, "The Open Moor"},
+    {151, "Two Fords"},
+    {180, "A quiet valley to learn the trades."},
+    {181, "Hold the river crossing."},
+    {200, "Build a town that feeds itself."},
+    {201, "Guard both fords until the thaw."},
+    {300, "HEARTHMOOR||A town on the moor|built by its own folk"},
+};
+
+const NumberedText kGameTexts[] = {
+    {170, "Game menu"},
+    {172, "Load game"},
+    {173, "Save game"},
+    {174, "Load"},
+    {175, "Save"},
+    {179, "Settings"},
+    {180, "Leave mission"},
+    {202, "Empty slot"},
+    {203, "Autosave"},
+    {205, "Mission %d  %d:%02d"},
+    {206, "Network game %d  %d:%02d"},
+    {207, "Music"},
+    {209, "Next track"},
+    {308, "Paused - press F12"},
+};
+
+template <size_t N>
+bool WriteLibrary(const DataOut& out, const char* game_path, const NumberedText (&texts)[N])
+{
+    uint16_t count = 0;
+    for (const NumberedText& t : texts) count = std::max<uint16_t>(count, t.id + 1);
+    TextLibrary library;
+    if (!library.Resize(count)) return DataOut::Fail(game_path, "out of memory");
+    for (const NumberedText& t : texts)
+        if (!library.SetText(t.id, t.text)) return DataOut::Fail(game_path, "text refused");
+    return out.WriteFile(game_path, [&](SYS_FILE& file) { return library.Write(file) != 0; });
+}
+
+}  // namespace
+
+bool WriteTexts(const DataOut& out)
+{
+    return WriteLibrary(out, "data\\misc\\setup.lib", kMenuTexts) &&
+           WriteLibrary(out, "data\\misc\\text.lib", kGameTexts);
+}
