@@ -13,18 +13,19 @@
 
 namespace {
 
-// Files are opened without sharing: a second open of a held file fails, as
-// it would on Windows, instead of two writers overwriting each other.
-bool LockExclusive(int fd)
+// Readers share a file; emptying it for writing needs it alone. So a file
+// being read is not recreated under its reader, and one being written is not
+// opened half-written, while the data set is still read by many at once.
+bool Lock(int fd, int kind)
 {
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (flock(fd, kind | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         return errno != EWOULDBLOCK;
     }
     return true;
 }
 
-int OpenLocked(const std::string& path, int flags, bool truncate)
+int OpenLocked(const std::string& path, int flags, int lock_kind, bool truncate)
 {
     int fd;
     do {
@@ -32,8 +33,9 @@ int OpenLocked(const std::string& path, int flags, bool truncate)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     // Truncating only once the lock is held keeps a held file intact.
-    if (!LockExclusive(fd) || (truncate && ftruncate(fd, 0) != 0)) {
+    if (!Lock(fd, lock_kind) || (truncate && ftruncate(fd, 0) != 0)) {
         ::close(fd);
+        errno = EBUSY;
         return -1;
     }
     return fd;
@@ -52,10 +54,10 @@ void SYS_FILE::Open(const char* path)
     if (!path) return;
     has_path_ = true;
     disk_path_ = os::ResolvePath(path);
-    fd_ = OpenLocked(disk_path_, O_RDWR | O_CREAT, false);
+    fd_ = OpenLocked(disk_path_, O_RDWR | O_CREAT, LOCK_SH, false);
     if (fd_ < 0 && CannotWrite(errno)) {
         // A read-only data folder must still load.
-        fd_ = OpenLocked(disk_path_, O_RDONLY, false);
+        fd_ = OpenLocked(disk_path_, O_RDONLY, LOCK_SH, false);
         read_only_ = fd_ >= 0;
     }
 }
@@ -81,11 +83,15 @@ void SYS_FILE::Recreate()
 {
     if (!has_path_) return;
     if (fd_ >= 0 && !read_only_) {
-        if (ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0) return;
+        if (Lock(fd_, LOCK_EX) && ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0) return;
+        // Held by a reader elsewhere: no handle, so every write fails.
+        ::close(fd_);
+        fd_ = -1;
+        return;
     }
     if (fd_ >= 0) ::close(fd_);
     read_only_ = false;
-    fd_ = OpenLocked(disk_path_, O_RDWR | O_CREAT, true);
+    fd_ = OpenLocked(disk_path_, O_RDWR | O_CREAT, LOCK_EX, true);
 }
 
 int32_t SYS_FILE::Write(const void* buffer, uint32_t count)

@@ -9,6 +9,9 @@
 // of the buffer and LastReadCount tells what arrived; Write loops until all is
 // written and fails otherwise; a file or folder that cannot be written is
 // opened read-only without being created.
+//
+// Any number of objects may read one file; Recreate needs it alone, and a
+// file being written after Recreate cannot be opened elsewhere until closed.
 
 #include <cstdint>
 #include <string>
@@ -27,7 +30,8 @@ public:
     void Close();
     // Low 32 bits of the size; 0 when the query fails or nothing is open.
     uint32_t Size();
-    // Empties the file (or creates it) before it is written whole.
+    // Empties the file (or creates it) before it is written whole. Fails,
+    // leaving nothing open, while another SYS_FILE has the file open.
     void Recreate();
 
     // 1 when all `count` bytes were written, else 0.

@@ -1,5 +1,7 @@
 #include "platform/os/message.h"
 
+#include "platform/display/sdl_error_box.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,6 +42,21 @@ TEST(ErrorBox, GoesToTheDisplayHookOrElseStandardError)
     testing::internal::CaptureStderr();
     os::ShowErrorBox("ERROR", nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: \n");
+}
+
+TEST(ErrorBox, WithoutADisplayTheSdlBoxFallsBackToStandardError)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    os::SetErrorBoxHook(platform::ShowSdlErrorBox);
+    testing::internal::CaptureStderr();
+    os::ShowErrorBox("ERROR", "mode not available");
+    const std::string written = testing::internal::GetCapturedStderr();
+    os::SetErrorBoxHook(nullptr);
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_NE(written.find("ERROR: mode not available\n"), std::string::npos) << written;
 }
 
 TEST(DebugOutput, WrittenOnlyWhenEnabled)

@@ -196,21 +196,35 @@ TEST_F(SysFile, FailedOpenReadsAndWritesNothing)
     EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
 }
 
-TEST_F(SysFile, ASecondOpenOfAHeldFileFails)
+TEST_F(SysFile, ReadersShareAFileAWriterNeedsItAlone)
 {
     const std::string path = Path("held.dat");
     WriteFileBytes(path, "keep me");
-    SYS_FILE first(path.c_str());
     {
-        SYS_FILE second(path.c_str());
-        EXPECT_FALSE(second.IsOpen());
-        second.Recreate();  // must not empty the held file
-        EXPECT_EQ(second.Write("x", 1), 0);
+        SYS_FILE reader(path.c_str());
+        SYS_FILE other(path.c_str());
+        ASSERT_TRUE(reader.IsOpen());
+        ASSERT_TRUE(other.IsOpen());
+        other.Recreate();  // must not empty the file under its reader
+        EXPECT_FALSE(other.IsOpen());
+        EXPECT_EQ(other.Write("x", 1), 0);
+        char text[8] = {};
+        EXPECT_EQ(reader.ReadExact(text, 7), 1);
+        EXPECT_STREQ(text, "keep me");
     }
     EXPECT_EQ(ReadFileBytes(path), "keep me");
-    first.Close();
-    SYS_FILE third(path.c_str());
-    EXPECT_TRUE(third.IsOpen());
+
+    SYS_FILE writer(path.c_str());
+    writer.Recreate();
+    ASSERT_EQ(writer.Write("new", 3), 1);
+    {
+        SYS_FILE reader(path.c_str());
+        EXPECT_FALSE(reader.IsOpen());  // not while half-written
+    }
+    writer.Close();
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    SYS_FILE reader(path.c_str());
+    EXPECT_TRUE(reader.IsOpen());
 }
 
 TEST_F(SysFile, ReopeningClosesTheFirstFile)
@@ -241,7 +255,7 @@ TEST_F(SysFile, CopyToCopiesFromThePosition)
     EXPECT_EQ(none.CopyTo(target.c_str()), 0u);
     EXPECT_EQ(ReadFileBytes(target), "3456789");
 
-    // Onto itself: the held file cannot be opened a second time and stays whole.
+    // Onto itself: the file being read cannot be recreated and stays whole.
     EXPECT_EQ(file.CopyTo(source.c_str()), 0u);
     EXPECT_EQ(ReadFileBytes(source), "0123456789");
 }
