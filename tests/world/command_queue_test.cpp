@@ -1,0 +1,308 @@
+#include "tests/world/session_fixture.h"
+
+#include "sys/byte_io.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class CommandTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        // House 5 and unit 7 (a soldier in group 3) belong to player 0; group 4 too.
+        standin::g_records.houses[5] = {0, 13, 2};
+        standin::g_records.units[7] = {0, 15, 3};
+        standin::g_records.groups[3] = {0};
+        standin::g_records.groups[4] = {0};
+    }
+
+    std::vector<std::string> Execute(std::vector<Command> list)
+    {
+        host.trace.clear();
+        for (const Command& c : list) {
+            EXPECT_TRUE(queue().Push(c.player, c.code, c.arg[0], c.arg[1], c.arg[2], c.arg[3]));
+        }
+        queue().ExecuteAll();
+        return host.trace;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(CommandTest, PushRefusesPlayerAtCountAndFullLists)
+{
+    EXPECT_FALSE(queue().Push(2, 1));
+    EXPECT_TRUE(queue().Push(1, 1));
+    for (int i = 1; i < 500; ++i) ASSERT_TRUE(queue().Push(0, 2));
+    EXPECT_EQ(queue().mainCount(), 500);
+    EXPECT_FALSE(queue().Push(0, 2)) << "the 501st main command";
+
+    queue().Reset();
+    g_session->image.header.mode = kModeNetwork;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(queue().Push(0, 2));
+    EXPECT_FALSE(queue().Push(0, 2)) << "the 101st pending command";
+    EXPECT_EQ(queue().pendingCount(), 100);
+    EXPECT_EQ(queue().mainCount(), 0);
+    g_session->image.header.mode = kModeSingle;
+}
+
+TEST_F(CommandTest, ExecuteAllMarksEveryCommandDoneAndEmptiesTheList)
+{
+    // Codes without an effect, and codes outside 1..32, are consumed all the same.
+    Lines trace = Execute({{0, 0, {}}, {0, 2, {}}, {0, 6, {}}, {0, 31, {}}, {0, 33, {}}, {0, 255, {}}});
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(queue().mainCount(), 0);
+    for (uint16_t i = 0; i < 6; ++i) EXPECT_EQ(queue().main(i).code, kCommandDone);
+}
+
+// Each row: a command of player 0 that has an effect, and the same command with one argument
+// out of range. It is also given by player 1 (foreign) and after the house was demolished.
+TEST_F(CommandTest, OwnershipAndArgumentTable)
+{
+    struct Row {
+        uint8_t code;
+        uint8_t houseType;  // of house 5 (state 2)
+        std::vector<uint32_t> args;
+        Lines effect;
+        std::vector<uint32_t> badArgs;  // empty: no argument to get wrong
+    };
+    const Row rows[] = {
+        {1, 13, {5}, {"House::ToggleRepair 5"}, {500}},
+        {3, 13, {7}, {"Group::Halt 3"}, {2000}},
+        {4, 13, {3, 4}, {"Group::JoinWith 4,3"}, {3, 99}},
+        {5, 13, {7}, {"Group::Split 3"}, {8}},
+        {7, 13, {3, 10, 11, 2}, {"Group::Walk 3,10,11,2"}, {3, 10, 11, 8}},
+        {7, 13, {3, 10, 11, 255}, {"Group::Walk 3,10,11,255"}, {3, 96, 11, 255}},
+        {8, 13, {3, 10, 11}, {"Group::AttackPosition 3,10,11"}, {3, 10, 96}},
+        {9, 13, {7}, {"Group::Feed 3"}, {}},
+        {10, 13, {7}, {"Group::Storm 3"}, {}},
+        {11, 13, {3}, {"Group::TurnLeft 3"}, {100}},
+        {12, 13, {3}, {"Group::TurnRight 3"}, {}},
+        {13, 13, {3}, {"Group::AddColumn 3"}, {}},
+        {14, 13, {3}, {"Group::RemoveColumn 3"}, {}},
+        {15, 21, {5, 15}, {"Barracks::Equip 5,15", "Sound 8"}, {5, 23}},
+        {16, 13, {5}, {"HousePool::Destroy 5"}, {6}},
+        {18, 13, {5}, {"School::CancelTraining 5"}, {}},
+        {19, 13, {5, 9}, {"School::Enqueue 5,9", "Sound 8"}, {5, 41}},
+        {20, 13, {5, 4}, {"School::RemoveEntry 5,4", "Sound 8"}, {5, 5}},
+        {21, 11, {5, 27}, {"Store::ToggleAccept 5,27"}, {5, 28}},
+        {26, 13, {5}, {"House::ToggleAccepts 5"}, {}},
+        {32, 18, {5, 26}, {"House::BuyUnit 5,26"}, {5, 41}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("code " + std::to_string(r.code));
+        auto make = [&](uint8_t player, const std::vector<uint32_t>& a) {
+            Command c{player, r.code, {}};
+            for (size_t i = 0; i < a.size(); ++i) c.arg[i] = a[i];
+            return c;
+        };
+        auto reset = [&] {
+            standin::g_records.houses[5] = {0, r.houseType, 2, true, true, true};
+        };
+        reset();
+        EXPECT_EQ(Execute({make(0, r.args)}), r.effect) << "owned";
+        reset();
+        EXPECT_EQ(Execute({make(1, r.args)}), Lines{}) << "foreign";
+        if (!r.badArgs.empty()) {
+            reset();
+            EXPECT_EQ(Execute({make(0, r.badArgs)}), Lines{}) << "argument out of range";
+        }
+        if (r.args[0] == 5 && r.code != 16) {
+            reset();
+            Lines trace = Execute({Command{0, 16, {5, 0, 0, 0}}, make(0, r.args)});
+            EXPECT_EQ(trace, Lines{"HousePool::Destroy 5"}) << "destroyed earlier in the list";
+        }
+    }
+}
+
+TEST_F(CommandTest, HouseStateAndTypeChecks)
+{
+    struct Case {
+        const char* what;
+        standin::HouseRec house;
+        Command command;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"school not built cannot cancel", {0, 13, 1, true}, {0, 18, {5}}, false},
+        {"school not training", {0, 13, 2, false}, {0, 18, {5}}, false},
+        {"store not built", {0, 11, 1}, {0, 21, {5, 3}}, false},
+        {"enqueue on a non-school", {0, 12, 2}, {0, 19, {5, 3}}, false},
+        {"equip on a non-barracks", {0, 13, 2, false, true}, {0, 15, {5, 15}}, false},
+        {"barracks cannot equip", {0, 21, 2, false, false}, {0, 15, {5, 15}}, false},
+        {"soldier type below the range", {0, 21, 2, false, true}, {0, 15, {5, 13}}, false},
+        {"shop cannot sell", {0, 18, 2, false, false, false}, {0, 32, {5, 3}}, false},
+        {"accepts on a site", {0, 13, 1}, {0, 26, {5}}, false},
+        {"id read from the low half", {0, 13, 2}, {0, 1, {0x10005}}, true},
+    };
+    for (const Case& c : cases) {
+        standin::g_records.houses[5] = c.house;
+        Lines trace = Execute({c.command});
+        EXPECT_EQ(!trace.empty(), c.acts) << c.what;
+    }
+}
+
+TEST_F(CommandTest, TrainFirstEligibleNeedsOnlyAUnitTypeInRange)
+{
+    EXPECT_EQ(Execute({{1, 17, {9}}}), Lines{"HousePool::TrainFirstEligible 1,9"});
+    EXPECT_EQ(Execute({{1, 17, {41}}}), Lines{});
+}
+
+TEST_F(CommandTest, OrderCounterLimits)
+{
+    struct Case {
+        uint8_t houseType;
+        uint8_t code;
+        uint8_t slot;
+        uint8_t before;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {2, 22, 0, 0, 1},      {2, 22, 3, 255, 255},  {10, 23, 1, 244, 254}, {19, 23, 2, 245, 245},
+        {20, 24, 0, 0, 0},     {20, 24, 0, 9, 8},     {2, 25, 0, 7, 0},      {2, 25, 0, 10, 0},
+        {2, 25, 0, 11, 1},     {23, 22, 1, 5, 6},
+        {23, 22, 2, 5, 5},     // type 23 has two order slots
+        {2, 22, 4, 5, 5},      // no fifth slot
+        {12, 22, 0, 5, 5},     // not a workshop
+    };
+    for (const Case& c : cases) {
+        standin::g_records.houses[5] = {0, c.houseType, 2};
+        standin::g_records.houses[5].orders[c.slot & 3] = c.before;
+        Execute({{0, c.code, {5, c.slot}}});
+        EXPECT_EQ(+standin::g_records.houses[5].orders[c.slot & 3], c.after)
+            << "type " << int(c.houseType) << " code " << int(c.code) << " slot " << int(c.slot);
+    }
+    standin::g_records.houses[5] = {0, 2, 1};
+    Execute({{0, 22, {5, 0}}});
+    EXPECT_EQ(+standin::g_records.houses[5].orders[0], 0) << "a site takes no orders";
+}
+
+TEST_F(CommandTest, RaisedOrdersOfAComputerPlayerReachItsArmy)
+{
+    g_session->player(1).computer = 1;
+    standin::g_records.houses[6] = {1, 19, 2};
+    standin::g_records.houses[6].orders[2] = 250;
+    Lines trace = Execute({{1, 22, {6, 2}}, {1, 23, {6, 2}}, {1, 24, {6, 2}}});
+    EXPECT_EQ(trace, Lines{"AiArmy::OnOrderRaised 1,2,1"}) << "23 at 251 raises nothing";
+    EXPECT_EQ(+standin::g_records.houses[6].orders[2], 250);
+}
+
+TEST_F(CommandTest, DistributionAndAlliance)
+{
+    Execute({{1, 27, {12, 9, 7}}, {1, 27, {29, 0, 1}}, {1, 27, {0, 28, 1}}});
+    EXPECT_EQ(+g_session->player(1).distribution[12][9], 7);
+    EXPECT_EQ(+g_session->player(1).distribution[0][0], 5);
+
+    EXPECT_EQ(Execute({{1, 28, {3, 1}}}), Lines{});
+    EXPECT_EQ(+g_session->player(1).allied[3], 1u);
+    EXPECT_EQ(Execute({{1, 28, {0, 1}}}), Lines{"Host::RefreshPlayerLabels"}) << "towards the local player";
+    EXPECT_EQ(Execute({{1, 28, {8, 1}}}), Lines{});
+}
+
+TEST_F(CommandTest, PlanCommands)
+{
+    standin::g_records.planPlaceable = true;
+    EXPECT_EQ(Execute({{0, 29, {10, 12, 2, 7}}}), (Lines{"PlanPool::Add 0,10,12,2,7", "Sound 7"}));
+    EXPECT_EQ(Execute({{1, 29, {10, 12, 1, 0}}}), Lines{"PlanPool::Add 1,10,12,1,0"}) << "no sound for others";
+    for (Command bad : {Command{0, 29, {96, 12, 2, 7}}, Command{0, 29, {10, 12, 0, 7}},
+                        Command{0, 29, {10, 12, 7, 7}}, Command{0, 29, {10, 12, 2, 29}}}) {
+        EXPECT_EQ(Execute({bad}), Lines{});
+    }
+    g_session->player(1).computer = 1;
+    EXPECT_EQ(Execute({{1, 29, {4, 5, 2, 3}}}),
+              (Lines{"PlanPool::Add 1,4,5,2,3", "AiBuilder::OnHouseEvent 1,2,4,5,1,0"}));
+    standin::g_records.planPlaceable = false;
+    EXPECT_EQ(Execute({{1, 29, {4, 5, 2, 3}}}), Lines{"AiBuilder::OnHouseEvent 1,2,4,5,0,65535"});
+    EXPECT_EQ(Execute({{0, 30, {4, 5}}}), (Lines{"PlanPool::RemoveAt 0,4,5", "Sound 8"}));
+    EXPECT_EQ(Execute({{0, 30, {4, 200}}}), Lines{});
+}
+
+TEST_F(CommandTest, SavedFormAndClampedLoad)
+{
+    queue().Push(0, 1, 5);
+    queue().Push(1, 27, 1, 2, 3);
+    ByteWriter w;
+    queue().Save(w);
+    ASSERT_EQ(w.size(), CommandQueue::kSavedSize);
+    CommandQueue loaded;
+    ByteReader in(w.bytes().data(), w.size());
+    ASSERT_TRUE(loaded.Load(in));
+    ASSERT_EQ(loaded.mainCount(), 2);
+    EXPECT_EQ(+loaded.main(1).arg[2], 3u);
+
+    std::vector<uint8_t> bytes = w.bytes();
+    bytes[0] = 0x58;  // 600 commands claimed
+    bytes[1] = 0x02;
+    ByteReader big(bytes.data(), bytes.size());
+    loaded.Load(big);
+    EXPECT_EQ(loaded.mainCount(), 500);
+    ByteReader cut(bytes.data(), 2 + 18 * 3 + 5);
+    EXPECT_FALSE(loaded.Load(cut));
+    EXPECT_EQ(loaded.mainCount(), 3) << "only the records present";
+}
+
+TEST_F(CommandTest, BlocksPackAppendAndMerge)
+{
+    g_session->image.header.mode = kModeNetwork;
+    queue().Push(1, 27, 4, 5, 6);
+    queue().Push(0, 2);
+    std::vector<uint8_t> block = queue().PackPending();
+    EXPECT_EQ(block.size(), 2u + 2 * 18);
+    EXPECT_EQ(queue().pendingCount(), 0);
+    g_session->image.header.mode = kModeSingle;
+
+    CommandQueue q;
+    q.AppendPacket(block.data(), block.size());
+    ASSERT_EQ(q.mainCount(), 2);
+    EXPECT_EQ(+q.main(0).arg[1], 5u);
+    EXPECT_EQ(q.PackMain(), block);
+
+    // A block claiming more than its bytes hold gives only the whole commands present.
+    std::vector<uint8_t> lying = block;
+    lying[0] = 0xFF;
+    lying[1] = 0xFF;
+    q.LoadPacket(lying.data(), lying.size() - 1);
+    EXPECT_EQ(q.mainCount(), 1);
+    q.LoadPacket(lying.data(), 1);
+    EXPECT_EQ(q.mainCount(), 0);
+    q.LoadPacket(nullptr, 100);
+    EXPECT_EQ(q.mainCount(), 0);
+}
+
+TEST_F(CommandTest, MergingKeepsAtMostFiveHundred)
+{
+    for (int i = 0; i < 450; ++i) queue().Push(0, 2);
+    g_session->image.header.mode = kModeNetwork;
+    for (int i = 0; i < 80; ++i) queue().Push(1, 27, static_cast<uint32_t>(i));
+    queue().MergePending();
+    EXPECT_EQ(queue().mainCount(), 500);
+    EXPECT_EQ(queue().pendingCount(), 0);
+    EXPECT_EQ(+queue().main(499).arg[0], 49u) << "the first 50 pending ones are kept";
+
+    ByteWriter w;
+    w.U16(80);
+    for (int i = 0; i < 80; ++i) w.Record(Command{0, 2, {}});
+    CommandQueue q;
+    for (int i = 0; i < 450; ++i) q.AppendPacket(w.bytes().data(), 2 + 18);
+    EXPECT_EQ(q.mainCount(), 450);
+    q.AppendPacket(w.bytes().data(), w.size());
+    EXPECT_EQ(q.mainCount(), 500);
+    g_session->image.header.mode = kModeSingle;
+}
+
+TEST_F(CommandTest, ExecuteRechecksThePlayerOfReceivedBlocks)
+{
+    ByteWriter w;
+    w.U16(2);
+    w.Record(Command{2, 1, {5, 0, 0, 0}});  // player 2 of 2
+    w.Record(Command{0, 1, {5, 0, 0, 0}});
+    queue().LoadPacket(w.bytes().data(), w.size());
+    host.trace.clear();
+    queue().ExecuteAll();
+    EXPECT_EQ(host.trace, Lines{"House::ToggleRepair 5"});
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A world host that writes every call into a trace (shared with the manager stand-ins) and
+// answers from fields a test sets.
+
+#include "world/host.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class RecordingHost final : public WorldHost {
+public:
+    RecordingHost();
+    ~RecordingHost() override;
+
+    std::vector<std::string> trace;
+    // Calls that happen on every pass or tick are left out unless asked for.
+    bool tracePasses = false;
+
+    int liveObjects = 0;
+    bool leaveRequest = false;
+    bool autosave = false;
+    bool speechStarts = true;
+    MapView view{0, 0, 20, 15};
+    std::map<uint16_t, std::string> texts;
+
+    void LoadInterfaceResources() override;
+    void CreateInterfaceViews() override;
+    void FreeInterface() override;
+    void PollInput() override;
+    void CyclePalette() override;
+    void PresentFrame() override;
+    bool PlayScreenTick() override;
+    void MusicFadeOut() override;
+    void EndGame() override;
+    bool AutosaveEnabled() override { return autosave; }
+    void ReapFinishedSounds() override;
+    void PlaySound(uint8_t sound) override;
+    void PlaySoundAt(uint8_t sound, uint8_t x, uint8_t y) override;
+    bool PlaySpeechFile(const char* name) override;
+    const char* Text(uint16_t id) override;
+    void RefreshMessageButtons() override;
+    void RefreshPlayerLabels() override;
+    void TerrainViewRedrawAll() override;
+    MapView MinimapView() override { return view; }
+    void MoveMinimapView(int32_t x, int32_t y) override;
+    ShapeMask Sprite(uint16_t) override { return {}; }
+
+    // Lines of the trace that start with the prefix.
+    std::vector<std::string> Lines(const std::string& prefix) const;
+    int Count(const std::string& line) const;
+};

@@ -1,0 +1,199 @@
+#include "world/manager_standins.h"
+
+#include <string>
+
+namespace standin {
+
+std::vector<std::string>* g_log = nullptr;
+Records g_records;
+
+namespace {
+
+uint32_t s_mapWidth = 0;
+uint32_t s_mapHeight = 0;
+
+std::string Args(std::initializer_list<uint32_t> values)
+{
+    std::string s;
+    for (uint32_t v : values) {
+        s += s.empty() ? " " : ",";
+        s += std::to_string(v);
+    }
+    return s;
+}
+
+void Call(const char* name, std::initializer_list<uint32_t> values = {})
+{
+    if (g_log) Log(name + Args(values));
+}
+
+HouseRec* House(uint16_t id) { return id < g_records.houses.size() ? &g_records.houses[id] : nullptr; }
+UnitRec* Unit(uint16_t id) { return id < g_records.units.size() ? &g_records.units[id] : nullptr; }
+GroupRec* Group(uint16_t id) { return id < g_records.groups.size() ? &g_records.groups[id] : nullptr; }
+
+}  // namespace
+
+void Log(const std::string& line)
+{
+    if (g_log) g_log->push_back(line);
+}
+
+void ResetRecords() { g_records = Records(); }
+
+void TerrainMapCreate(uint32_t width, uint32_t height)
+{
+    s_mapWidth = width;
+    s_mapHeight = height;
+    Call("TerrainMap::Create", {width, height});
+}
+bool TerrainMapLoadFile(const char* path)
+{
+    if (g_log) Log(std::string("TerrainMap::LoadFile ") + (path ? path : ""));
+    return false;
+}
+void TerrainMapFree()
+{
+    s_mapWidth = s_mapHeight = 0;
+}
+bool MapContains(uint32_t x, uint32_t y) { return x < s_mapWidth && y < s_mapHeight; }
+bool TileRevealedTo(uint8_t, uint8_t, uint8_t) { return g_records.revealed; }
+bool InsideInnerMap(uint8_t x, uint8_t y)
+{
+    return s_mapWidth >= 2 && s_mapHeight >= 2 && x <= s_mapWidth - 2 && y <= s_mapHeight - 2;
+}
+void TerrainMapClearRedraw() { Call("TerrainMap::ClearRedraw"); }
+void TerrainMapSpreadRedraw() { Call("TerrainMap::SpreadRedraw"); }
+void AreaListTickOne() { Call("AreaList::TickOne"); }
+void MapElementsLoad() { Call("MapElementTable::Load"); }
+void TerrainPatternsLoad() { Call("TerrainPatterns::Load"); }
+void TerrainPatternsFree() { Call("TerrainPatterns::Free"); }
+void UnitTypesLoad() { Call("UnitTypes::Load"); }
+void HouseTypesLoad() { Call("HouseTypes::Read"); }
+uint8_t HouseOutputWare(uint8_t, uint8_t slot) { return slot; }
+
+void CreatePointerTile() {}
+void CreateUnitPool() {}
+void CreateHousePool() {}
+void CreateRoutePool() {}
+void CreateTransportJobPool() {}
+void CreateStorePool() {}
+void CreatePlanPool() {}
+void CreateMapCursor() {}
+void CreateTerrainEditor() {}
+void CreatePlayerStats() {}
+void CreateGroupPool() {}
+void CreateProjectilePool() {}
+void FreeLaterManagers() {}
+
+void ProjectilesTick() { Call("ProjectilePool::Tick"); }
+void UnitsTick() { Call("UnitPool::Tick"); }
+void GroupsTick() { Call("GroupPool::Tick"); }
+void HousesTickSounds() { Call("HousePool::TickSounds"); }
+void HousesTick() { Call("HousePool::Tick"); }
+void UnitsTickJobs() { Call("UnitPool::TickJobs"); }
+void UnitsTickCondition() { Call("UnitPool::TickCondition"); }
+void GrowRow(uint32_t row) { Call("TerrainEditor::GrowRow", {row}); }
+uint8_t CheckMissionEnd()
+{
+    Call("GameSession::CheckMissionEnd");
+    return g_records.missionEnd;
+}
+void SaveGame(uint16_t slot) { Call("GameSession::Save", {slot}); }
+
+bool AiExists(uint8_t player) { return player < 8 && g_records.ai[player]; }
+void AiTick(uint8_t player) { Call("Ai::Tick", {player}); }
+void AiOnAttacked(uint8_t player, uint16_t group, uint8_t x, uint8_t y)
+{
+    Call("Ai::OnAttacked", {player, group, x, y});
+}
+void AiOnGroupGone(uint8_t player, uint16_t group) { Call("Ai::OnGroupGone", {player, group}); }
+void AiFreeAll() {}
+void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
+                           uint16_t plan)
+{
+    Call("AiBuilder::OnHouseEvent", {player, kind, x, y, made ? 1u : 0u, plan});
+}
+void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount)
+{
+    Call("AiArmy::OnOrderRaised", {player, ware, amount});
+}
+
+bool NetStart() { return true; }
+void NetStop() {}
+bool NetIsHost() { return g_records.netHost; }
+void LockstepStep() { Call("Lockstep::Step"); }
+bool TakeChatText(std::string&) { return false; }
+
+bool HouseIsOwnedBy(uint16_t house, uint8_t player)
+{
+    HouseRec* h = House(house);
+    return h && h->owner != 255 && h->owner == player;
+}
+uint8_t HouseType(uint16_t house) { return House(house) ? House(house)->type : 255; }
+uint8_t HouseState(uint16_t house) { return House(house) ? House(house)->state : 0; }
+void HouseToggleRepair(uint16_t house) { Call("House::ToggleRepair", {house}); }
+void HouseDestroy(uint16_t house)
+{
+    Call("HousePool::Destroy", {house});
+    if (HouseRec* h = House(house)) *h = HouseRec();
+}
+void HouseToggleAccepts(uint16_t house) { Call("House::ToggleAccepts", {house}); }
+uint8_t HouseOrder(uint16_t house, uint8_t slot)
+{
+    HouseRec* h = House(house);
+    return h && slot < 4 ? h->orders[slot] : 0;
+}
+void HouseSetOrder(uint16_t house, uint8_t slot, uint8_t value)
+{
+    HouseRec* h = House(house);
+    if (h && slot < 4) h->orders[slot] = value;
+}
+bool BarracksCanEquip(uint16_t house, uint8_t) { return House(house) && House(house)->canEquip; }
+bool BarracksEquip(uint16_t house, uint8_t soldierType)
+{
+    Call("Barracks::Equip", {house, soldierType});
+    return true;
+}
+void TrainFirstEligible(uint8_t player, uint8_t unitType)
+{
+    Call("HousePool::TrainFirstEligible", {player, unitType});
+}
+bool SchoolIsTraining(uint16_t house) { return House(house) && House(house)->training; }
+void SchoolCancelTraining(uint16_t house) { Call("School::CancelTraining", {house}); }
+void SchoolEnqueue(uint16_t house, uint8_t unitType) { Call("School::Enqueue", {house, unitType}); }
+void SchoolRemoveEntry(uint16_t house, uint8_t place) { Call("School::RemoveEntry", {house, place}); }
+void StoreToggleAccept(uint16_t house, uint8_t ware) { Call("Store::ToggleAccept", {house, ware}); }
+bool HouseCanBuy(uint16_t house, uint8_t) { return House(house) && House(house)->canBuy; }
+void HouseBuyUnit(uint16_t house, uint8_t unitType) { Call("House::BuyUnit", {house, unitType}); }
+
+bool UnitIsSoldierOf(uint16_t unit, uint8_t player)
+{
+    UnitRec* u = Unit(unit);
+    return u && u->owner != 255 && u->owner == player && u->type >= 14 && u->type <= 29;
+}
+uint16_t UnitGroup(uint16_t unit) { return Unit(unit) ? Unit(unit)->group : 0xFFFF; }
+bool GroupIsOwnedBy(uint16_t group, uint8_t player)
+{
+    GroupRec* g = Group(group);
+    return g && g->owner != 255 && g->owner == player;
+}
+void GroupOrder(const char* order, uint16_t group) { Call(order, {group}); }
+void GroupJoinWith(uint16_t group, uint16_t other) { Call("Group::JoinWith", {group, other}); }
+void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing)
+{
+    Call("Group::Walk", {group, x, y, facing});
+}
+void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y)
+{
+    Call("Group::AttackPosition", {group, x, y});
+}
+
+bool PlanCanPlace(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) { return g_records.planPlaceable; }
+uint16_t PlanAdd(uint8_t player, uint8_t x, uint8_t y, uint8_t kind, uint8_t houseType)
+{
+    Call("PlanPool::Add", {player, x, y, kind, houseType});
+    return 0;
+}
+void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y) { Call("PlanPool::RemoveAt", {player, x, y}); }
+
+}  // namespace standin

@@ -1,0 +1,143 @@
+#pragma once
+// Stand-ins for the managers that the tick, the world and the commands call but that do not
+// exist yet. Each later manager replaces its own entries here (and its call sites) with the
+// real operation. Until then they do nothing, answer "nothing there", and, when a log is set,
+// append one line naming the call, which is how tests see the tick order and the commands.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+extern std::vector<std::string>* g_log;
+void Log(const std::string& line);
+
+// What the command checks ask about while the house, unit, group and plan pools are missing.
+// Tests fill these; in a running game they stay empty, so record commands find nothing.
+struct HouseRec {
+    uint8_t owner = 255;
+    uint8_t type = 0;
+    uint8_t state = 0;
+    bool training = false;
+    bool canEquip = false;
+    bool canBuy = false;
+    uint8_t orders[4] = {};
+};
+struct UnitRec {
+    uint8_t owner = 255;
+    uint8_t type = 0;
+    uint16_t group = 0xFFFF;
+};
+struct GroupRec {
+    uint8_t owner = 255;
+};
+struct Records {
+    std::vector<HouseRec> houses = std::vector<HouseRec>(500);
+    std::vector<UnitRec> units = std::vector<UnitRec>(2000);
+    std::vector<GroupRec> groups = std::vector<GroupRec>(100);
+    bool planPlaceable = false;
+    uint8_t missionEnd = 1;  // 1 running, 2 won, 3 lost
+    bool netHost = false;
+    bool revealed = false;
+    bool ai[8] = {};
+};
+extern Records g_records;
+void ResetRecords();
+
+// Terrain map, map elements, terrain patterns, type tables.
+void TerrainMapCreate(uint32_t width, uint32_t height);
+bool TerrainMapLoadFile(const char* path);
+void TerrainMapFree();
+bool MapContains(uint32_t x, uint32_t y);
+bool TileRevealedTo(uint8_t x, uint8_t y, uint8_t player);
+bool InsideInnerMap(uint8_t x, uint8_t y);
+void TerrainMapClearRedraw();
+void TerrainMapSpreadRedraw();
+void AreaListTickOne();
+void MapElementsLoad();
+void TerrainPatternsLoad();
+void TerrainPatternsFree();
+void UnitTypesLoad();
+void HouseTypesLoad();
+uint8_t HouseOutputWare(uint8_t houseType, uint8_t slot);
+
+// Managers that the world creates and frees with itself.
+void CreatePointerTile();
+void CreateUnitPool();
+void CreateHousePool();
+void CreateRoutePool();
+void CreateTransportJobPool();
+void CreateStorePool();
+void CreatePlanPool();
+void CreateMapCursor();
+void CreateTerrainEditor();
+void CreatePlayerStats();
+void CreateGroupPool();
+void CreateProjectilePool();
+void FreeLaterManagers();
+
+// Tick work of later managers.
+void ProjectilesTick();
+void UnitsTick();
+void GroupsTick();
+void HousesTickSounds();
+void HousesTick();
+void UnitsTickJobs();
+void UnitsTickCondition();
+void GrowRow(uint32_t row);
+uint8_t CheckMissionEnd();
+void SaveGame(uint16_t slot);
+
+// Computer players.
+bool AiExists(uint8_t player);
+void AiTick(uint8_t player);
+void AiOnAttacked(uint8_t player, uint16_t group, uint8_t x, uint8_t y);
+void AiOnGroupGone(uint8_t player, uint16_t group);
+void AiFreeAll();
+void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
+                           uint16_t plan);
+void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount);
+
+// Network lockstep.
+bool NetStart();
+void NetStop();
+bool NetIsHost();
+void LockstepStep();
+bool TakeChatText(std::string& text);
+
+// Houses.
+bool HouseIsOwnedBy(uint16_t house, uint8_t player);
+uint8_t HouseType(uint16_t house);
+uint8_t HouseState(uint16_t house);
+void HouseToggleRepair(uint16_t house);
+void HouseDestroy(uint16_t house);
+void HouseToggleAccepts(uint16_t house);
+uint8_t HouseOrder(uint16_t house, uint8_t slot);
+void HouseSetOrder(uint16_t house, uint8_t slot, uint8_t value);
+bool BarracksCanEquip(uint16_t house, uint8_t soldierType);
+bool BarracksEquip(uint16_t house, uint8_t soldierType);
+void TrainFirstEligible(uint8_t player, uint8_t unitType);
+bool SchoolIsTraining(uint16_t house);
+void SchoolCancelTraining(uint16_t house);
+void SchoolEnqueue(uint16_t house, uint8_t unitType);
+void SchoolRemoveEntry(uint16_t house, uint8_t place);
+void StoreToggleAccept(uint16_t house, uint8_t ware);
+bool HouseCanBuy(uint16_t house, uint8_t unitType);
+void HouseBuyUnit(uint16_t house, uint8_t unitType);
+
+// Units and groups.
+bool UnitIsSoldierOf(uint16_t unit, uint8_t player);
+uint16_t UnitGroup(uint16_t unit);
+bool GroupIsOwnedBy(uint16_t group, uint8_t player);
+void GroupOrder(const char* order, uint16_t group);
+void GroupJoinWith(uint16_t group, uint16_t other);
+void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing);
+void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y);
+
+// Building plans.
+bool PlanCanPlace(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, uint8_t houseType);
+uint16_t PlanAdd(uint8_t player, uint8_t x, uint8_t y, uint8_t kind, uint8_t houseType);
+void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y);
+
+}  // namespace standin
