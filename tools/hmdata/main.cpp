@@ -8,6 +8,7 @@
 #define HM_DATA_GENERATORS(X) \
     X(WriteFolders)           \
     X(WriteTexts)             \
+    X(WriteFonts)             \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);
