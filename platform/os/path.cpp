@@ -84,7 +84,7 @@ std::string ResolvePath(const std::string& game_path)
     std::string resolved;
     size_t pos = 0;
     if (!path.empty() && path[0] == '/') {
-        resolved = "/";
+        resolved.push_back('/');
         pos = 1;
     }
     bool matching = true;
