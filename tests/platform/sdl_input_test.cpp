@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/input/key_codes.h"
+#include "platform/input/scripted_input.h"
 
 using namespace platform;
 
@@ -167,6 +168,21 @@ TEST_F(SdlInputTest, FocusOfAnotherWindowDoesNotCount)
     SDL_PushEvent(&event);
     input->Pump();
     EXPECT_EQ(input->Acquire(InputDevice::kKeyboard), InputResult::kFailed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputBackendChoiceTest, HeadlessGivesScriptedInputElseSdl)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("HEARTHMOOR_BACKEND", "headless", 1);
+    std::unique_ptr<InputBackend> headless = CreateInputBackend(nullptr);
+    EXPECT_NE(dynamic_cast<ScriptedInput*>(headless.get()), nullptr);
+    unsetenv("HEARTHMOOR_BACKEND");
+    std::unique_ptr<InputBackend> sdl = CreateInputBackend(nullptr);
+    EXPECT_NE(dynamic_cast<SdlInput*>(sdl.get()), nullptr);
 }
 
 }  // namespace
