@@ -75,6 +75,7 @@ bool VirtualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_va
                            uint32_t ms, const std::function<bool()>& done)
 {
     if (done()) return true;
+    if (ms == 0) return false;
     if (ms == kWaitForever) {
         cv.wait(lock, done);
         return true;
