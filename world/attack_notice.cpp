@@ -1,6 +1,7 @@
 #include "world/attack_notice.h"
 
 #include "world/game_session.h"
+#include "world/terrain_map.h"
 #include "world/manager_standins.h"
 #include "world/presentation_random.h"
 
@@ -48,7 +49,7 @@ void AttackNotice::Notify(uint8_t kind, uint8_t px, uint8_t py)
 bool AttackNotice::CenterView()
 {
     if (x == 0 && y == 0) return false;
-    if (!standin::InsideInnerMap(x, y)) return false;
+    if (!g_terrainMap || !g_terrainMap->InInner(x, y)) return false;
     WorldHost& host = g_session->host();
     MapView view = host.MinimapView();
     host.MoveMinimapView(x - view.width / 2, y - view.height / 2);

@@ -4,7 +4,9 @@
 #include "world/command_queue.h"
 
 #include "world/game_session.h"
+#include "world/house_types.h"
 #include "world/manager_standins.h"
+#include "world/terrain_map.h"
 
 namespace {
 
@@ -35,7 +37,13 @@ bool IsComputer(uint8_t player) { return Session().player(player).computer != 0;
 
 // Ids are read from the low half of an argument, coordinates, types and wares from its low
 // byte; the rest of the argument is ignored.
-bool OnMap(uint8_t x, uint8_t y) { return standin::MapContains(x, y); }
+uint8_t OutputWare(uint8_t houseType, uint8_t slot)
+{
+    const HouseType* t = HouseTypes::Get(houseType);
+    return t && slot < 4 ? t->outputs[slot] : HouseType::kNoWare;
+}
+
+bool OnMap(uint8_t x, uint8_t y) { return g_terrainMap && x < g_terrainMap->Width() && y < g_terrainMap->Height(); }
 
 bool OwnedHouse(const Args& c, int i) { return standin::HouseIsOwnedBy(c.id(i), c.player); }
 bool OwnedHouseOfType(const Args& c, uint8_t type)
@@ -99,7 +107,7 @@ void ChangeOrder(const Args& c, uint8_t code)
     }
     standin::HouseSetOrder(c.id(0), slot, static_cast<uint8_t>(counter));
     if (raised && IsComputer(c.player)) {
-        standin::AiArmyOnOrderRaised(c.player, standin::HouseOutputWare(type, slot),
+        standin::AiArmyOnOrderRaised(c.player, OutputWare(type, slot),
                                      static_cast<uint8_t>(raised));
     }
 }

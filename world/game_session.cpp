@@ -1,6 +1,11 @@
 #include "world/game_session.h"
 
 #include "world/command_queue.h"
+#include "world/area_list.h"
+#include "world/map_element_table.h"
+#include "world/terrain_map.h"
+#include "world/terrain_patterns.h"
+#include "sys/sys_file.h"
 #include "world/manager_standins.h"
 #include "world/message_log.h"
 #include "world/world.h"
@@ -68,8 +73,16 @@ bool GameSession::Start(uint8_t mode, uint32_t argument)
     h.panelState2 = 0;
     active_ = true;
 
-    standin::MapElementsLoad();
-    standin::TerrainPatternsLoad();
+    {
+        SYS_FILE elements("data\\defines\\mapelem.dat");
+        MapElementTable::Read(elements);
+    }
+    delete g_terrainPatterns;
+    g_terrainPatterns = new TerrainPatterns();
+    {
+        SYS_FILE patterns("data\\defines\\pattern.dat");
+        TerrainPatterns::Read(patterns);
+    }
     host_->LoadInterfaceResources();
     World::Load(nullptr);
     host_->CreateInterfaceViews();
@@ -99,7 +112,8 @@ void GameSession::Shutdown()
             g_messageLog = nullptr;
         }
         World::Destroy();
-        standin::TerrainPatternsFree();
+        delete g_terrainPatterns;
+        g_terrainPatterns = nullptr;
         standin::AiFreeAll();
         active_ = false;
     }
@@ -155,7 +169,7 @@ uint8_t GameSession::Tick()
     GameSessionHeader& h = image.header;
     ++h.tick;
     host_->ReapFinishedSounds();
-    standin::TerrainMapClearRedraw();
+    if (g_terrainMap) g_terrainMap->ClearRedraw();
     standin::ProjectilesTick();
     standin::UnitsTick();
     standin::GroupsTick();
@@ -181,9 +195,9 @@ uint8_t GameSession::Tick()
     default:
         break;
     }
-    standin::TerrainMapSpreadRedraw();
+    if (g_terrainMap) g_terrainMap->SpreadRedraw();
     if (h.tick % 100 == 20) {
-        standin::AreaListTickOne();
+        if (g_terrainMap && g_terrainMap->Areas()) g_terrainMap->Areas()->TickOne();
         standin::UnitsTickCondition();
         uint8_t ended = MissionEndTest();
         if (ended) return ended;
@@ -262,8 +276,8 @@ void GameSession::NotifyAllAi(uint16_t group)
 
 void GameSession::PlaySoundAtTile(uint8_t sound, uint8_t x, uint8_t y)
 {
-    if (!standin::InsideInnerMap(x, y)) return;
-    if (!standin::TileRevealedTo(x, y, localPlayer())) return;
+    if (!g_terrainMap || !g_terrainMap->InInner(x, y)) return;
+    if (!(g_terrainMap->Tile(x, y)->revealed & (1u << (localPlayer() & 7)))) return;
     host_->PlaySoundAt(sound, x, y);
 }
 

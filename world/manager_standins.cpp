@@ -9,9 +9,6 @@ Records g_records;
 
 namespace {
 
-uint32_t s_mapWidth = 0;
-uint32_t s_mapHeight = 0;
-
 std::string Args(std::initializer_list<uint32_t> values)
 {
     std::string s;
@@ -40,45 +37,12 @@ void Log(const std::string& line)
 
 void ResetRecords() { g_records = Records(); }
 
-void TerrainMapCreate(uint32_t width, uint32_t height)
-{
-    s_mapWidth = width;
-    s_mapHeight = height;
-    Call("TerrainMap::Create", {width, height});
-}
-bool TerrainMapLoadFile(const char* path)
-{
-    if (g_log) Log(std::string("TerrainMap::LoadFile ") + (path ? path : ""));
-    return false;
-}
-void TerrainMapFree()
-{
-    s_mapWidth = s_mapHeight = 0;
-}
-bool MapContains(uint32_t x, uint32_t y) { return x < s_mapWidth && y < s_mapHeight; }
-bool TileRevealedTo(uint8_t, uint8_t, uint8_t) { return g_records.revealed; }
-bool InsideInnerMap(uint8_t x, uint8_t y)
-{
-    return s_mapWidth >= 2 && s_mapHeight >= 2 && x <= s_mapWidth - 2 && y <= s_mapHeight - 2;
-}
-void TerrainMapClearRedraw() { Call("TerrainMap::ClearRedraw"); }
-void TerrainMapSpreadRedraw() { Call("TerrainMap::SpreadRedraw"); }
-void AreaListTickOne() { Call("AreaList::TickOne"); }
-void MapElementsLoad() { Call("MapElementTable::Load"); }
-void TerrainPatternsLoad() { Call("TerrainPatterns::Load"); }
-void TerrainPatternsFree() { Call("TerrainPatterns::Free"); }
-void UnitTypesLoad() { Call("UnitTypes::Load"); }
-void HouseTypesLoad() { Call("HouseTypes::Read"); }
-uint8_t HouseOutputWare(uint8_t, uint8_t slot) { return slot; }
-
-void CreatePointerTile() {}
 void CreateUnitPool() {}
 void CreateHousePool() {}
 void CreateRoutePool() {}
 void CreateTransportJobPool() {}
 void CreateStorePool() {}
 void CreatePlanPool() {}
-void CreateMapCursor() {}
 void CreateTerrainEditor() {}
 void CreatePlayerStats() {}
 void CreateGroupPool() {}

@@ -39,38 +39,18 @@ struct Records {
     bool planPlaceable = false;
     uint8_t missionEnd = 1;  // 1 running, 2 won, 3 lost
     bool netHost = false;
-    bool revealed = false;
     bool ai[8] = {};
 };
 extern Records g_records;
 void ResetRecords();
 
-// Terrain map, map elements, terrain patterns, type tables.
-void TerrainMapCreate(uint32_t width, uint32_t height);
-bool TerrainMapLoadFile(const char* path);
-void TerrainMapFree();
-bool MapContains(uint32_t x, uint32_t y);
-bool TileRevealedTo(uint8_t x, uint8_t y, uint8_t player);
-bool InsideInnerMap(uint8_t x, uint8_t y);
-void TerrainMapClearRedraw();
-void TerrainMapSpreadRedraw();
-void AreaListTickOne();
-void MapElementsLoad();
-void TerrainPatternsLoad();
-void TerrainPatternsFree();
-void UnitTypesLoad();
-void HouseTypesLoad();
-uint8_t HouseOutputWare(uint8_t houseType, uint8_t slot);
-
 // Managers that the world creates and frees with itself.
-void CreatePointerTile();
 void CreateUnitPool();
 void CreateHousePool();
 void CreateRoutePool();
 void CreateTransportJobPool();
 void CreateStorePool();
 void CreatePlanPool();
-void CreateMapCursor();
 void CreateTerrainEditor();
 void CreatePlayerStats();
 void CreateGroupPool();

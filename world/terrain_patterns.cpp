@@ -5,6 +5,8 @@
 
 #include "sys/sys_file.h"
 
+TerrainPatterns* g_terrainPatterns = nullptr;
+
 TerrainPatternRow TerrainPatterns::rows_[TerrainPatterns::kRows] = {};
 TexCoord TerrainPatterns::texCoords_[64][4][4] = {};
 

@@ -53,3 +53,6 @@ private:
     static TerrainPatternRow rows_[kRows];
     static TexCoord texCoords_[64][4][4];
 };
+
+// The patterns of the running game; the session creates and frees it.
+extern TerrainPatterns* g_terrainPatterns;

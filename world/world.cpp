@@ -5,34 +5,58 @@
 #include "world/game_session.h"
 #include "world/manager_standins.h"
 #include "world/world_hash.h"
+#include "world/house_types.h"
+#include "world/map_cursor.h"
+#include "world/pointer_tile.h"
+#include "world/terrain_map.h"
+#include "world/unit_types.h"
 #include "sys/byte_io.h"
+#include "sys/sys_file.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace World {
+
+namespace {
+
+template <typename ReadFn>
+int ReadDefinitions(const char* path, ReadFn read)
+{
+    SYS_FILE file(path);
+    return read(file);
+}
+
+}  // namespace
 
 bool Load(const char* mapPath)
 {
     if (Exists()) FreeManagers();  // a second load must not leak the first world
     Reset();
-    bool loaded = mapPath && standin::TerrainMapLoadFile(mapPath);
-    if (!loaded) standin::TerrainMapCreate(kEmptyMapSize, kEmptyMapSize);
+    g_terrainMap = new TerrainMap();
+    // A map that cannot be read leaves the empty world.
+    if (!mapPath || !g_terrainMap->LoadFile(mapPath)) {
+        g_terrainMap->Free();
+        g_terrainMap->Create(kEmptyMapSize, kEmptyMapSize, 0);
+    }
     CreateManagers();
-    standin::UnitTypesLoad();
-    standin::HouseTypesLoad();
-    return true;
+    const int units = ReadDefinitions("data\\defines\\unit.dat", [](SYS_FILE& f) { return UnitTypes::Load(f); });
+    ReadDefinitions("data\\defines\\houses.dat", [](SYS_FILE& f) { return HouseTypes::Read(f); });
+    SineTable::Build();
+    return units != 0;
 }
 
 void CreateManagers()
 {
-    standin::CreatePointerTile();
+    g_pointerTile = new PointerTile(1, 1);
+    g_pointerTile->SetPosition(10, 10);
     standin::CreateUnitPool();
     standin::CreateHousePool();
     standin::CreateRoutePool();
     standin::CreateTransportJobPool();
     standin::CreateStorePool();
     standin::CreatePlanPool();
-    standin::CreateMapCursor();
+    g_mapCursor = new MapCursor(g_terrainMap->Width(), g_terrainMap->Height(), 0, 0);
     standin::CreateTerrainEditor();
     g_gameRandom = new GameRandom(GameRandom::kWorldSeed);
     standin::CreatePlayerStats();
@@ -46,7 +70,9 @@ void FreeManagers()
     standin::FreeLaterManagers();
     delete g_commandQueue;
     delete g_gameRandom;
-    standin::TerrainMapFree();
+    delete g_mapCursor;
+    delete g_pointerTile;
+    delete g_terrainMap;
     Reset();
 }
 
@@ -54,6 +80,9 @@ void Reset()
 {
     g_commandQueue = nullptr;
     g_gameRandom = nullptr;
+    g_mapCursor = nullptr;
+    g_pointerTile = nullptr;
+    g_terrainMap = nullptr;
 }
 
 void Destroy()
@@ -66,7 +95,8 @@ bool Exists() { return g_gameRandom && g_commandQueue; }
 
 void Save(ByteWriter& out)
 {
-    // Terrain map, units, routes, transport jobs and storehouses come with their managers.
+    if (g_terrainMap) g_terrainMap->Save(out);
+    // Units, routes, transport jobs and storehouses come with their managers.
     if (g_gameRandom) g_gameRandom->Save(out);
     if (g_commandQueue) g_commandQueue->Save(out);
     // Plans, groups, projectiles, houses and player statistics likewise.
@@ -112,12 +142,29 @@ void HashCommands(WorldHasher& h, const CommandQueue& q)
     }
 }
 
+// The map as saved, without the redraw marks and the local player's plan drawing, which
+// differ between machines.
+void HashMap(WorldHasher& h, const TerrainMap& map)
+{
+    ByteWriter w;
+    map.Save(w);
+    std::vector<uint8_t> bytes = w.Take();
+    const size_t tiles = size_t(map.Width()) * map.Height();
+    for (size_t i = 0; i < tiles; ++i) {
+        uint8_t* t = bytes.data() + 8 + i * sizeof(Tile);
+        t[offsetof(Tile, redraw)] = 0;
+        t[offsetof(Tile, plannedHouse)] = 0;
+    }
+    h.Bytes(bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 uint64_t Hash()
 {
     WorldHasher h;
     if (g_session) HashSession(h, g_session->image);
+    if (g_terrainMap) HashMap(h, *g_terrainMap);
     if (g_gameRandom) {
         ByteWriter w;
         g_gameRandom->Save(w);

@@ -1,4 +1,5 @@
 #include "tests/world/session_fixture.h"
+#include "world/house_types.h"
 
 #include "sys/byte_io.h"
 
@@ -187,9 +188,11 @@ TEST_F(CommandTest, RaisedOrdersOfAComputerPlayerReachItsArmy)
     g_session->player(1).computer = 1;
     standin::g_records.houses[6] = {1, 19, 2};
     standin::g_records.houses[6].orders[2] = 250;
+    HouseTypes::Edit(19)->outputs[2] = 2;  // the army is told the ware of the slot
     Lines trace = Execute({{1, 22, {6, 2}}, {1, 23, {6, 2}}, {1, 24, {6, 2}}});
     EXPECT_EQ(trace, Lines{"AiArmy::OnOrderRaised 1,2,1"}) << "23 at 251 raises nothing";
     EXPECT_EQ(+standin::g_records.houses[6].orders[2], 250);
+    HouseTypes::StaticInit();
 }
 
 TEST_F(CommandTest, DistributionAndAlliance)

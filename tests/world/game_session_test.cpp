@@ -3,6 +3,7 @@
 #include "tests/support/temp_dir.h"
 #include "world/game_random.h"
 #include "world/message_log.h"
+#include "world/terrain_map.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ std::vector<Lines> Ticks(const Lines& trace)
 
 Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
 {
-    Lines l = {"SoundSystem::ReapFinished", "TerrainMap::ClearRedraw", "ProjectilePool::Tick",
+    Lines l = {"SoundSystem::ReapFinished", "ProjectilePool::Tick",
                "UnitPool::Tick", "GroupPool::Tick", "HousePool::TickSounds"};
     if (withCommand) l.push_back("House::ToggleRepair 5");
     switch (tick % 10) {
@@ -39,9 +40,8 @@ Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
     case 5: l.push_back("UnitPool::TickJobs"); break;
     case 8: l.push_back("TerrainEditor::GrowRow " + std::to_string(tick / 10)); break;
     }
-    l.push_back("TerrainMap::SpreadRedraw");
     if (tick % 100 == 20) {
-        for (const char* s : {"AreaList::TickOne", "UnitPool::TickCondition", "GameSession::CheckMissionEnd"}) {
+        for (const char* s : {"UnitPool::TickCondition", "GameSession::CheckMissionEnd"}) {
             l.push_back(s);
         }
     }
@@ -375,7 +375,7 @@ TEST_F(SessionTest, NotifyPlayerReachesComputerOrLocalPlayer)
 TEST_F(SessionTest, PositionedSoundsOnlyForRevealedInnerTiles)
 {
     g_session->PlaySoundAtTile(3, 10, 10);
-    standin::g_records.revealed = true;
+    g_terrainMap->RevealAll(0);
     g_session->PlaySoundAtTile(3, 95, 10);
     g_session->PlaySoundAtTile(4, 94, 94);
     EXPECT_EQ(host.Lines("SoundAt"), Lines{"SoundAt 4,94,94"});
