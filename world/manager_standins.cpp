@@ -82,6 +82,15 @@ void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount)
     Call("AiArmy::OnOrderRaised", {player, ware, amount});
 }
 
+bool MissionLoadFile(uint32_t mission)
+{
+    Call("MissionLoader::LoadFile", {mission});
+    return true;
+}
+bool LoadSaveFile(const char*) { return false; }
+bool SaveGameFile(const char*) { return false; }
+PlayerCounts CountsOf(uint8_t) { return {}; }
+
 bool NetStart() { return true; }
 void NetStop() {}
 bool NetIsHost() { return g_records.netHost; }

@@ -79,6 +79,21 @@ void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, b
                            uint16_t plan);
 void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount);
 
+// Mission scripts and save games.
+bool MissionLoadFile(uint32_t mission);
+bool LoadSaveFile(const char* path);
+bool SaveGameFile(const char* path);
+
+// What the headless runner prints per player.
+struct PlayerCounts {
+    uint32_t houses = 0;
+    uint32_t sites = 0;
+    uint32_t units = 0;
+    uint32_t soldiers = 0;
+    uint32_t wares = 0;
+};
+PlayerCounts CountsOf(uint8_t player);
+
 // Network lockstep.
 bool NetStart();
 void NetStop();

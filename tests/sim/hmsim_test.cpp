@@ -1,0 +1,124 @@
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs hmsim with the arguments (already quoted as needed) and collects what it printed.
+Result RunHmsim(const TempDir& dir, const std::string& args)
+{
+    std::string out = dir.File("stdout.txt");
+    std::string err = dir.File("stderr.txt");
+    std::string line = std::string(HM_HMSIM) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+    int status = std::system(line.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFileBytes(out);
+    r.err = ReadFileBytes(err);
+    return r;
+}
+
+std::string LastLine(const std::string& text)
+{
+    size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// The hash of a last line "ticks=T hash=<16 hex digits> ticks_per_s=R", or empty.
+std::string HashOf(const std::string& line)
+{
+    unsigned ticks = 0;
+    char hash[17] = {};
+    double rate = -1;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "ticks=%u hash=%16[0-9a-f] ticks_per_s=%lf%n", &ticks, hash, &rate, &used) != 3)
+        return {};
+    if (std::string(hash).size() != 16 || rate < 0 || static_cast<size_t>(used) != line.size()) return {};
+    return hash;
+}
+
+}  // namespace
+
+TEST(Hmsim, EmptyWorldRunsAHundredThousandTicksWithTheSameHashTwice)
+{
+    TempDir dir;
+    std::string data = (dir.path() / "data").string();
+    std::filesystem::create_directories(data);
+    Result a = RunHmsim(dir, data + " --ticks 100000");
+    Result b = RunHmsim(dir, data + " --ticks 100000");
+    ASSERT_EQ(a.code, 0) << a.err;
+    ASSERT_EQ(b.code, 0) << b.err;
+    std::string lineA = LastLine(a.out);
+    EXPECT_EQ(lineA.rfind("ticks=100000 hash=", 0), 0u) << lineA;
+    ASSERT_FALSE(HashOf(lineA).empty()) << lineA;
+    EXPECT_EQ(HashOf(lineA), HashOf(LastLine(b.out)));
+
+    Result shorter = RunHmsim(dir, data + " --ticks 99999");
+    ASSERT_EQ(shorter.code, 0) << shorter.err;
+    EXPECT_NE(HashOf(LastLine(shorter.out)), HashOf(lineA)) << "the tick counter is world state";
+}
+
+TEST(Hmsim, CommandFilesAreReadAndRefusedCommandsLeaveTheWorld)
+{
+    TempDir dir;
+    std::string data = (dir.path() / "data").string();
+    std::filesystem::create_directories(data);
+    // The empty world has no players, so every command is refused as the game would.
+    WriteFileBytes(dir.path() / "commands.txt", "# tick player code a0 a1 a2 a3\n\n5 0 27 1 2 3 0\n3,0,1,-1,0,0,0\n");
+    Result with = RunHmsim(dir, data + " --ticks 50 --commands " + dir.File("commands.txt"));
+    Result without = RunHmsim(dir, data + " --ticks 50 --stats");
+    ASSERT_EQ(with.code, 0) << with.err;
+    ASSERT_EQ(without.code, 0) << without.err;
+    EXPECT_EQ(HashOf(LastLine(with.out)), HashOf(LastLine(without.out)));
+}
+
+TEST(Hmsim, BadArgumentsAndFilesExitWithTwoAndAMessage)
+{
+    TempDir dir;
+    std::string data = (dir.path() / "data").string();
+    std::filesystem::create_directories(data);
+    WriteFileBytes(dir.path() / "short.txt", "5 0 27 1 2\n");
+    WriteFileBytes(dir.path() / "text.txt", "5 0 27 1 2 x 0\n");
+    WriteFileBytes(dir.path() / "big.txt", "1 300 1 0 0 0 0\n");
+    WriteFileBytes(dir.path() / "empty.sav", "");
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "no data folder"},
+        {dir.File("missing"), "not a data folder"},
+        {data + " --speed 3", "unknown argument"},
+        {data + " --ticks", "needs a tick count"},
+        {data + " --ticks -5", "bad tick count"},
+        {data + " --ticks 99999999999", "bad tick count"},
+        {data + " --mission 1 --load " + dir.File("empty.sav"), "exclude each other"},
+        {data + " --mission 3", "mission file missing"},
+        {data + " --load " + dir.File("empty.sav"), "missing or empty"},
+        {data + " --commands " + dir.File("none.txt"), "cannot read"},
+        {data + " --commands " + dir.File("short.txt"), "short.txt:1:"},
+        {data + " --commands " + dir.File("text.txt"), "text.txt:1:"},
+        {data + " --commands " + dir.File("big.txt"), "0..255"},
+        {data + " --ticks 10 --save-at 20 " + dir.File("x.sav"), "was not run"},
+        {data + " --save-at 20", "needs a file after the tick"},
+    };
+    for (const Case& c : cases) {
+        Result r = RunHmsim(dir, c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out.find("hash="), std::string::npos) << c.args;
+    }
+}

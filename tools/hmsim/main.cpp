@@ -1,0 +1,272 @@
+// hmsim: the headless runner. Starts a session in a data folder (the empty world, a mission or
+// a save game), feeds scripted commands, runs to a tick on a virtual clock as fast as the
+// machine allows, and prints the tick rate and the world hash. A test and benchmark tool.
+//
+//   hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE] [--save-at K FILE]
+//             [--stats]
+
+#include "tools/hmsim/command_file.h"
+
+#include "world/command_queue.h"
+#include "world/game_session.h"
+#include "world/manager_standins.h"
+#include "world/world.h"
+#include "platform/os/clock.h"
+#include "platform/os/path.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kDefaultTicks = 1000;
+
+struct Options {
+    std::string dir;
+    bool mission = false;
+    uint32_t missionNumber = 0;
+    std::string load;
+    uint32_t ticks = kDefaultTicks;
+    std::string commands;
+    bool saveAt = false;
+    uint32_t saveTick = 0;
+    std::string saveFile;
+    bool stats = false;
+};
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "hmsim: %s\n", message.c_str());
+    return 2;
+}
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE]\n"
+                 "             [--save-at K FILE] [--stats]\n");
+}
+
+bool ParseCount(const char* text, uint32_t& out)
+{
+    if (!text || !*text || *text == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end || errno == ERANGE || v > 0xFFFFFFFFull) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// Paths given on the command line are taken from where hmsim was started, before it moves
+// into the data folder.
+std::string Absolute(const std::string& path)
+{
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
+{
+    if (argc < 2) {
+        error = "no data folder given";
+        return false;
+    }
+    o.dir = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--mission") {
+            const char* v = value("a mission number");
+            if (!v) return false;
+            if (!ParseCount(v, o.missionNumber) || o.missionNumber > 255) {
+                error = std::string("bad mission number: ") + v;
+                return false;
+            }
+            o.mission = true;
+        } else if (a == "--load") {
+            const char* v = value("a save file");
+            if (!v) return false;
+            o.load = Absolute(v);
+        } else if (a == "--ticks") {
+            const char* v = value("a tick count");
+            if (!v) return false;
+            if (!ParseCount(v, o.ticks)) {
+                error = std::string("bad tick count: ") + v;
+                return false;
+            }
+        } else if (a == "--commands") {
+            const char* v = value("a command file");
+            if (!v) return false;
+            o.commands = Absolute(v);
+        } else if (a == "--save-at") {
+            const char* k = value("a tick and a file");
+            if (!k) return false;
+            if (!ParseCount(k, o.saveTick)) {
+                error = std::string("bad save tick: ") + k;
+                return false;
+            }
+            const char* f = value("a file after the tick");
+            if (!f) return false;
+            o.saveFile = Absolute(f);
+            o.saveAt = true;
+        } else if (a == "--stats") {
+            o.stats = true;
+        } else {
+            error = "unknown argument: " + a;
+            return false;
+        }
+    }
+    if (o.mission && !o.load.empty()) {
+        error = "--mission and --load exclude each other";
+        return false;
+    }
+    return true;
+}
+
+bool IsNonEmptyFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// Starts the session as the options ask; false with a message when it cannot.
+bool StartSession(const Options& o, std::string& error)
+{
+    if (!o.load.empty()) {
+        if (!IsNonEmptyFile(o.load)) {
+            error = "save file missing or empty: " + o.load;
+            return false;
+        }
+        if (!g_session->Start(kModeLoaded, 0) || !standin::LoadSaveFile(o.load.c_str())) {
+            error = "cannot load save file: " + o.load;
+            return false;
+        }
+        return true;
+    }
+    if (!g_session->Start(kModeSingle, o.missionNumber)) {
+        error = "the session did not start";
+        return false;
+    }
+    if (!o.mission) return true;
+    char name[64];
+    std::snprintf(name, sizeof name, "data\\mission\\mission%u.dat", o.missionNumber);
+    if (!IsNonEmptyFile(os::ResolvePath(name))) {
+        error = std::string("mission file missing or empty: ") + name;
+        return false;
+    }
+    if (!standin::MissionLoadFile(o.missionNumber)) {
+        error = std::string("cannot load mission: ") + name;
+        return false;
+    }
+    return true;
+}
+
+void PrintStats()
+{
+    for (uint8_t p = 0; p < kMaxPlayers; ++p) {
+        if (!g_session->player(p).present) continue;
+        standin::PlayerCounts c = standin::CountsOf(p);
+        std::printf("player=%u houses=%u/%u units=%u soldiers=%u wares=%u\n", p, c.houses, c.sites,
+                    c.units, c.soldiers, c.wares);
+    }
+}
+
+struct RunResult {
+    bool ended = false;
+    uint8_t how = 0;
+    bool saveFailed = false;
+    bool saved = false;
+};
+
+// One pass per 100 ms of virtual time, so every pass runs exactly one step.
+RunResult RunTo(const Options& o, os::VirtualClock& clock, const std::vector<ScriptedCommand>& script)
+{
+    RunResult r;
+    size_t next = 0;
+    while (g_session->tick() < o.ticks) {
+        uint32_t coming = g_session->tick() + 1;
+        while (next < script.size() && script[next].tick <= coming) {
+            const ScriptedCommand& c = script[next++];
+            if (g_commandQueue) g_commandQueue->Push(c.player, c.code, c.arg[0], c.arg[1], c.arg[2], c.arg[3]);
+        }
+        clock.Advance(100);
+        uint8_t result = g_session->Run();
+        if (result != GameSession::kGoOn) {
+            r.ended = true;
+            r.how = result;
+            return r;
+        }
+        if (o.saveAt && g_session->tick() == o.saveTick) {
+            if (!standin::SaveGameFile(o.saveFile.c_str())) {
+                r.saveFailed = true;
+                return r;
+            }
+            r.saved = true;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    std::string error;
+    if (!ParseArgs(argc, argv, o, error)) {
+        Usage();
+        return Fail(error);
+    }
+    std::vector<ScriptedCommand> script;
+    if (!o.commands.empty() && !ReadCommandFile(o.commands, script, error)) return Fail(error);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.dir, ec)) return Fail("not a data folder: " + o.dir);
+    if (chdir(o.dir.c_str()) != 0) return Fail("cannot enter " + o.dir + ": " + std::strerror(errno));
+
+    os::VirtualClock clock(0, os::VirtualClock::Mode::Manual);
+    os::ScopedClock scoped(clock);
+    NullHost host;
+    g_session->SetHost(&host);
+    if (!StartSession(o, error)) {
+        g_session->Shutdown();
+        return Fail(error);
+    }
+
+    uint32_t startTick = g_session->tick();
+    auto begin = std::chrono::steady_clock::now();
+    RunResult r = RunTo(o, clock, script);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (r.saveFailed) {
+        g_session->Shutdown();
+        return Fail("cannot save at tick " + std::to_string(o.saveTick) + " to " + o.saveFile);
+    }
+
+    if (o.saveAt && !r.saved && !r.ended) {
+        g_session->Shutdown();
+        return Fail("the save tick " + std::to_string(o.saveTick) + " was not run");
+    }
+
+    uint32_t ran = g_session->tick() - startTick;
+    uint64_t hash = World::Hash();
+    if (o.stats) PrintStats();
+    if (r.ended) std::printf("ended=%s tick=%u\n", r.how == GameSession::kWon ? "won" : "lost", g_session->tick());
+    double rate = seconds > 0 ? ran / seconds : 0.0;
+    std::printf("ticks=%u hash=%016" PRIx64 " ticks_per_s=%.0f\n", g_session->tick(), hash, rate);
+    g_session->Shutdown();
+    return 0;
+}
