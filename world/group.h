@@ -8,6 +8,7 @@
 constexpr uint16_t kNoGroup = 0xFFFF;
 constexpr uint8_t kFreeGroupType = 255;
 constexpr int kGroupMaxMembers = 80;
+constexpr uint8_t kOrderAttackUnit = 2;
 constexpr uint8_t kOrderHalt = 4;
 constexpr uint8_t kNoOrder = 13;
 
@@ -41,6 +42,8 @@ struct Group {
     void OnMemberLost(uint16_t unitId);
     void PostOrder(uint8_t code, uint32_t p1, uint32_t p2, uint32_t p3);
     void Halt() { PostOrder(kOrderHalt, 0, 0, 0); }
+    // An attack on the unit stops: the group halts.
+    void CancelAttackUnit(uint16_t unitId);
     // Whether the unit is listed among the members.
     bool HasMember(uint16_t unitId) const;
 };

@@ -1,5 +1,15 @@
 #include "world/unit.h"
 
+#include "world/route_pool.h"
+#include "world/terrain_map.h"
+
+namespace {
+
+// Walks search as far as a route can reach.
+constexpr uint32_t kWalkLimit = 65533;
+
+}  // namespace
+
 void Unit::AdvanceStep()
 {
     ++frame;
@@ -104,4 +114,31 @@ void Unit::SetIdle()
     if (thought != kThoughtHungryWalking) thought = kNoThought;
     ResetAction();
     ClearCarry();
+}
+
+int Unit::WalkTo(uint8_t toX, uint8_t toY, uint32_t checkGoal, uint32_t preferRoads)
+{
+    if (!g_routePool || !g_terrainMap || !g_terrainMap->Tiles()) return 0;
+    uint16_t routeId = g_routePool->New();
+    Route* route = g_routePool->Get(routeId);
+    if (!route) return 0;
+    const bool roadsBothEnds = g_terrainMap->InMap(x, y) && g_terrainMap->InMap(toX, toY) &&
+                               g_terrainMap->Tile(x, y)->HasRoad() &&
+                               g_terrainMap->Tile(toX, toY)->HasRoad();
+    int found = 0;
+    if (roadsBothEnds || preferRoads != 0) {
+        found = route->Find(x, y, toX, toY, kRouteRoadsOnly, checkGoal, kWalkLimit);
+    }
+    if (!found) found = route->Find(x, y, toX, toY, kRouteAnyGround, checkGoal, kWalkLimit);
+    if (!found) {
+        g_routePool->Free(routeId);
+        return 0;
+    }
+    if (action == kActionWalk) g_routePool->Free(WalkRoute());
+    action = kActionWalk;
+    ResetAction();
+    SetU8At(UnitField::kWalkDestX, toX);
+    SetU8At(UnitField::kWalkDestY, toY);
+    SetU16At(UnitField::kWalkRoute, routeId);
+    return 1;
 }

@@ -175,6 +175,10 @@ struct Unit {
     void ResetAction();
     void ClearCarry();
     void SetIdle();
+    // Errands over routes and the map.
+    int WalkTo(uint8_t toX, uint8_t toY, uint32_t checkGoal, uint32_t preferRoads);
+    int GoHome();
+    int StartDelivery();
 
 private:
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this); }
