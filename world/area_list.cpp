@@ -195,7 +195,9 @@ void AreaList::StampType(const SYS_RECT& rect)
         r.bottom += 2;
         if (!map->ClipRect(&r)) continue;
         for (int32_t y = r.top; y <= r.bottom; ++y)
-            for (int32_t x = r.left; x < r.right; ++x) map->Tile(uint8_t(x), uint8_t(y))->searchMark = a->type;
+            for (int32_t x = r.left; x < r.right; ++x) {
+                map->Marks().Write(map->Tile(uint8_t(x), uint8_t(y)), uint32_t(x), uint32_t(y), a->type);
+            }
     }
 }
 

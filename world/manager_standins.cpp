@@ -169,4 +169,42 @@ uint16_t PlanAdd(uint8_t player, uint8_t x, uint8_t y, uint8_t kind, uint8_t hou
 }
 void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y) { Call("PlanPool::RemoveAt", {player, x, y}); }
 
+void PlayerStatsUnitAdded(uint8_t owner, uint8_t type) { Call("PlayerStats::UnitAdded", {owner, type}); }
+void PlayerStatsUnitRemoved(uint8_t owner, uint8_t type) { Call("PlayerStats::UnitRemoved", {owner, type}); }
+void RevealAroundUnit(uint16_t unit) { Call("TerrainEditor::RevealAroundUnit", {unit}); }
+bool HouseExists(uint16_t house) { return House(house) && House(house)->owner != 255; }
+void HouseWorkerLost(uint16_t house) { Call("House::WorkerLost", {house}); }
+void HouseClearTowerTarget(uint16_t unit) { Call("HousePool::ClearTowerTarget", {unit}); }
+uint16_t HouseListHead(uint16_t house, bool occupants)
+{
+    HouseRec* h = House(house);
+    return h ? (occupants ? h->occupants : h->queue) : 0xFFFF;
+}
+void HouseSetListHead(uint16_t house, bool occupants, uint16_t head)
+{
+    if (HouseRec* h = House(house)) (occupants ? h->occupants : h->queue) = head;
+}
+std::vector<std::pair<uint8_t, uint8_t>> StorePositions(uint8_t owner)
+{
+    std::vector<std::pair<uint8_t, uint8_t>> out;
+    for (const StoreRec& s : g_records.stores) {
+        if (s.owner == owner) out.emplace_back(s.x, s.y);
+    }
+    return out;
+}
+bool SpiralFreeTile(uint8_t, uint8_t, uint8_t, uint8_t& outX, uint8_t& outY)
+{
+    outX = g_records.spiralX;
+    outY = g_records.spiralY;
+    return g_records.spiralFree;
+}
+void TransportJobAddDemand(uint16_t house, uint8_t unitType) { Call("TransportJobPool::AddDemand", {house, unitType}); }
+void TransportJobReopen(uint16_t job) { Call("TransportJobPool::Reopen", {job}); }
+void TransportJobCancelForUnit(uint16_t unit) { Call("TransportJobPool::CancelForUnit", {unit}); }
+int TransportJobState(uint16_t) { return g_records.jobState; }
+uint8_t TransportJobOwner(uint16_t) { return 0; }
+void TransportJobGiveBackOutput(uint16_t job) { Call("TransportJobPool::GiveBackOutput", {job}); }
+void TransportJobRemove(uint16_t job) { Call("TransportJobPool::Remove", {job}); }
+void PlanRelease(uint16_t plan) { Call("PlanPool::Release", {plan}); }
+
 }  // namespace standin

@@ -78,6 +78,8 @@ int TerrainMap::Create(uint32_t width, uint32_t height, uint8_t heightValue)
     width_ = width;
     height_ = height;
     rowStride_ = width * sizeof(::Tile);
+    // The tiles are about to be filled from a file or a save, marks included.
+    marks_.MarkAllDirty();
     areas_ = new AreaList();
     areas_->Init((width + height) % 65536, this);
     return 1;
@@ -334,8 +336,7 @@ void TerrainMap::SpreadRedraw()
 
 void TerrainMap::ClearMarks()
 {
-    const uint32_t count = width_ * height_;
-    for (uint32_t i = 0; i < count; ++i) tiles_[i].searchMark = 0;
+    if (tiles_) marks_.Clear(tiles_, width_, height_);
 }
 
 uint16_t TerrainMap::HouseAt(uint8_t x, uint8_t y)
@@ -358,7 +359,7 @@ uint16_t TerrainMap::HouseAt(uint8_t x, uint8_t y)
                         if (t->house != ::Tile::kNone) return t->house;
                         next.push_back(uint16_t(cursor->x | (cursor->y << 8)));
                     }
-                    t->searchMark = 1;
+                    marks_.Write(t, cursor->x, cursor->y, 1);
                 }
                 cursor->StepBack(d);
             }

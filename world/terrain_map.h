@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sys/sys_rect.h"
+#include "world/search_marks.h"
 #include "world/tile.h"
 
 class AreaList;
@@ -69,7 +70,10 @@ public:
     void MarkRedraw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t player);
     void ClearRedraw();
     void SpreadRedraw();
+    // Gives every tile the search mark 0; only tiles written since the last clear are touched.
     void ClearMarks();
+    // Every write of a search mark goes through here.
+    SearchMarks& Marks() { return marks_; }
 
     uint16_t HouseAt(uint8_t x, uint8_t y);
     uint8_t HouseSideToward(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
@@ -99,6 +103,7 @@ private:
     uint32_t height_ = 0;
     uint32_t rowStride_ = 0;
     ::Tile scratch_{};
+    SearchMarks marks_;
 };
 
 // The world's map.

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "world/player_block.h"
+
 constexpr uint16_t kNoUnit = 0xFFFF;
 constexpr uint8_t kFreeUnitType = 255;
-constexpr uint8_t kUnitTypeCount = 41;
 constexpr uint8_t kNoFacing = 255;
 constexpr uint8_t kNoThought = 255;
 constexpr uint16_t kStepLength = 256;

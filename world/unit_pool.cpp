@@ -39,11 +39,12 @@ void LeaveTile(uint16_t id, const Unit& u)
     if (t && t->unit == id) t->unit = kNoUnit;
 }
 
-uint16_t FreeWalkRoute(Unit& u)
+// The route field is only a route while walking; other actions keep other data there.
+void FreeWalkRoute(Unit& u)
 {
-    if (u.action == kActionWalk && g_routePool) g_routePool->Free(u.WalkRoute());
+    if (u.action != kActionWalk) return;
+    if (g_routePool) g_routePool->Free(u.WalkRoute());
     u.SetU16At(UnitField::kWalkRoute, kNoRoute);
-    return kNoRoute;
 }
 
 }  // namespace

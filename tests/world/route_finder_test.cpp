@@ -146,7 +146,7 @@ TEST(RouteFinder, FindsTheSpecifiedRuns)
 {
     for (const Case& c : kCases) {
         TestMap m = MapOf(c.rows);
-        EXPECT_EQ(Search(m, c.fx, c.fy, c.tx, c.ty, c.mode, c.checkGoal, c.limit), c.expected)
+        EXPECT_EQ(Search(m, c.fx, c.fy, c.tx, c.ty, c.mode, c.checkGoal, c.limit), +c.expected)
             << c.name;
     }
 }
@@ -157,7 +157,7 @@ TEST(RouteFinder, StartEqualsGoalLeavesTheFreshRouteEmpty)
     RouteFinder finder;
     Route r = FreshRoute();
     ASSERT_EQ(finder.Find(m.Grid(), r, 1, 1, 1, 1, 1, 1, 65533), 1);
-    EXPECT_EQ(r.runCount, 1);
+    EXPECT_EQ(+r.runCount, 1);
     EXPECT_EQ(r.PeekDirection(1), 0xFF);
     EXPECT_EQ(r.PopDirection(), 0xFF);
 }
@@ -185,12 +185,12 @@ TEST(RouteFinder, RouteHoldsAtMost120Runs)
         const int found = finder.Find(m.Grid(), r, 0, 0, uint8_t(x), uint8_t(y), 1, 1, 65533);
         if (steps == 120) {
             ASSERT_EQ(found, 1);
-            EXPECT_EQ(r.runCount, 120);
+            EXPECT_EQ(+r.runCount, 120);
             EXPECT_EQ(r.dir[0], 2);
             EXPECT_EQ(r.dir[119], 4);
         } else {
             EXPECT_EQ(found, 0);
-            EXPECT_EQ(r.runCount, 1) << "a failed trace leaves the route as it was";
+            EXPECT_EQ(+r.runCount, 1) << "a failed trace leaves the route as it was";
         }
     }
 }
@@ -262,7 +262,7 @@ TEST(RouteRuns, ClosesARunAt255Steps)
     runs.WriteReversed(r);
     // Recorded walking back, so the short run comes first on the way out.
     EXPECT_EQ(RunsOf(r), "E45,E255");
-    EXPECT_EQ(r.runCount, 2);
+    EXPECT_EQ(+r.runCount, 2);
 }
 
 TEST(RouteRuns, Refuses121stRun)

@@ -130,10 +130,10 @@ protected:
                 Unit* u = units.GetUsed(group->members[m]);
                 ASSERT_NE(u, nullptr);
                 ASSERT_TRUE(u->IsSoldier());
-                ASSERT_EQ(u->owner, group->owner);
+                ASSERT_EQ(+u->owner, +group->owner);
                 ASSERT_EQ(u->GroupId(), g);
             }
-            ASSERT_EQ(listed, group->memberCount);
+            ASSERT_EQ(listed, +group->memberCount);
         }
     }
 

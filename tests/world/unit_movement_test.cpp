@@ -33,8 +33,8 @@ TEST_F(UnitMovement, StepTakesCeil256OverSpeedTicks)
         const uint16_t id = units.Create(5, 0, 10, 10);
         ASSERT_EQ(units.StepToNeighbour(id, c.direction), 1);
         const uint16_t expected = uint16_t(c.direction & 1 ? c.speed * 2 / 3 : c.speed);
-        EXPECT_EQ(units.Get(id)->stepSpeed, expected == 0 ? 1 : expected);
-        EXPECT_EQ(TicksToFinish(id), c.ticks)
+        EXPECT_EQ(+units.Get(id)->stepSpeed, expected == 0 ? 1 : expected);
+        EXPECT_EQ(TicksToFinish(id), +c.ticks)
             << "speed " << c.speed << " direction " << int(c.direction);
         units.Delete(id);
     }
@@ -47,11 +47,11 @@ TEST_F(UnitMovement, StormingAddsTheStormSpeed)
     u.action = kActionStormRun;
     u.SetU32At(UnitField::kStormFast, 1);
     ASSERT_EQ(units.StepToNeighbour(id, 2), 1);
-    EXPECT_EQ(u.stepSpeed, 48);
+    EXPECT_EQ(+u.stepSpeed, 48);
     u.SetU32At(UnitField::kStormFast, 0);
     u.stepLeft = 0;
     ASSERT_EQ(units.StepToNeighbour(id, 3), 1);
-    EXPECT_EQ(u.stepSpeed, 21);
+    EXPECT_EQ(+u.stepSpeed, 21);
 }
 
 TEST_F(UnitMovement, StepMovesTheTileRecord)
@@ -59,14 +59,14 @@ TEST_F(UnitMovement, StepMovesTheTileRecord)
     const uint16_t id = units.Create(1, 0, 10, 10);
     ASSERT_EQ(units.StepToNeighbour(id, 3), 1);
     const Unit& u = *units.Get(id);
-    EXPECT_EQ(u.x, 11);
-    EXPECT_EQ(u.y, 11);
-    EXPECT_EQ(u.facing, 3);
-    EXPECT_EQ(u.stepLeft, 256);
-    EXPECT_EQ(u.bob, 0u);
-    EXPECT_EQ(map->Tile(10, 10)->unit, kNoUnit);
-    EXPECT_EQ(map->Tile(11, 11)->unit, id);
-    EXPECT_EQ(g_mapCursor->x, 11);
+    EXPECT_EQ(+u.x, 11);
+    EXPECT_EQ(+u.y, 11);
+    EXPECT_EQ(+u.facing, 3);
+    EXPECT_EQ(+u.stepLeft, 256);
+    EXPECT_EQ(+u.bob, 0u);
+    EXPECT_EQ(+map->Tile(10, 10)->unit, kNoUnit);
+    EXPECT_EQ(+map->Tile(11, 11)->unit, id);
+    EXPECT_EQ(+g_mapCursor->x, 11);
     CheckInvariants();
 }
 
@@ -91,8 +91,8 @@ TEST_F(UnitMovement, StepOffsetsFollowDirectionAndHeights)
         to->height = 14;
         to->shade = 16;
         ASSERT_EQ(units.StepToNeighbour(id, c.direction), 1);
-        EXPECT_EQ(units.Get(id)->stepOffsetX, c.x) << int(c.direction);
-        EXPECT_EQ(units.Get(id)->stepOffsetY, c.y) << int(c.direction);
+        EXPECT_EQ(+units.Get(id)->stepOffsetX, +c.x) << int(c.direction);
+        EXPECT_EQ(+units.Get(id)->stepOffsetY, +c.y) << int(c.direction);
         units.Delete(id);
     }
 }
@@ -102,12 +102,12 @@ TEST_F(UnitMovement, StepRefusals)
     const uint16_t walker = units.Create(1, 0, 10, 10);
     const uint16_t other = units.Create(1, 0, 11, 10);
     EXPECT_EQ(units.StepToNeighbour(walker, 2), 0) << "a unit is in the way";
-    EXPECT_EQ(units.Get(walker)->facing, 2) << "the facing is set all the same";
+    EXPECT_EQ(+units.Get(walker)->facing, 2) << "the facing is set all the same";
     map->Tile(10, 9)->passability = 0;
     EXPECT_EQ(units.StepToNeighbour(walker, 0), 0) << "persons need walkable ground";
     EXPECT_EQ(units.StepToNeighbour(walker, 9), 0) << "no such direction";
-    EXPECT_EQ(units.Get(walker)->x, 10);
-    EXPECT_EQ(units.Get(walker)->stepLeft, 0);
+    EXPECT_EQ(+units.Get(walker)->x, 10);
+    EXPECT_EQ(+units.Get(walker)->stepLeft, 0);
     const uint16_t animal = units.Create(31, 0, 12, 12);
     map->Tile(13, 12)->passability = 0;
     EXPECT_EQ(units.StepToNeighbour(animal, 2), 1) << "animals need only an empty tile";
@@ -127,13 +127,13 @@ TEST_F(UnitMovement, AnimalStepsOnceItsTurnIsDone)
     u.facing = 0;
     u.wantedFacing = 2;
     Tick();
-    EXPECT_EQ(u.facing, 1);
-    EXPECT_EQ(u.x, 10);
+    EXPECT_EQ(+u.facing, 1);
+    EXPECT_EQ(+u.x, 10);
     Tick();
-    EXPECT_EQ(u.facing, 2);
-    EXPECT_EQ(u.x, 11);
-    EXPECT_EQ(u.stepLeft, 256 - 32);
-    EXPECT_EQ(u.frame, 1);
+    EXPECT_EQ(+u.facing, 2);
+    EXPECT_EQ(+u.x, 11);
+    EXPECT_EQ(+u.stepLeft, 256 - 32);
+    EXPECT_EQ(+u.frame, 1);
 }
 
 TEST(UnitTurn, TurnsTheShorterWay)
@@ -160,10 +160,10 @@ TEST(UnitTurn, TurnsTheShorterWay)
         u.wantedFacing = c.wanted;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const int done = u.TurnStep();
-            EXPECT_EQ(u.facing, c.steps[i]) << int(c.facing) << "->" << int(c.wanted) << " step " << i;
+            EXPECT_EQ(+u.facing, c.steps[i]) << int(c.facing) << "->" << int(c.wanted) << " step " << i;
             EXPECT_EQ(done, i + 1 == c.steps.size() ? 1 : 0);
         }
-        EXPECT_EQ(u.wantedFacing, 255);
+        EXPECT_EQ(+u.wantedFacing, 255);
     }
 }
 
@@ -173,13 +173,13 @@ TEST(UnitTurn, TurnTowardsAndBrokenWantedFacing)
     u.facing = 4;
     u.wantedFacing = 255;
     EXPECT_EQ(u.TurnTowards(4), 1);
-    EXPECT_EQ(u.wantedFacing, 255);
+    EXPECT_EQ(+u.wantedFacing, 255);
     EXPECT_EQ(u.TurnTowards(0), 0);
-    EXPECT_EQ(u.facing, 5);
-    EXPECT_EQ(u.wantedFacing, 0);
+    EXPECT_EQ(+u.facing, 3) << "opposite and smaller: back";
+    EXPECT_EQ(+u.wantedFacing, 0);
     u.wantedFacing = 200;  // from a damaged save
     EXPECT_EQ(u.TurnStep(), 1);
-    EXPECT_EQ(u.wantedFacing, 255);
+    EXPECT_EQ(+u.wantedFacing, 255);
 }
 
 TEST(UnitRecord, AdvanceStepNeverPassesZero)
@@ -188,10 +188,10 @@ TEST(UnitRecord, AdvanceStepNeverPassesZero)
     u.stepLeft = 100;
     u.stepSpeed = 60;
     u.AdvanceStep();
-    EXPECT_EQ(u.stepLeft, 40);
+    EXPECT_EQ(+u.stepLeft, 40);
     u.AdvanceStep();
-    EXPECT_EQ(u.stepLeft, 0);
-    EXPECT_EQ(u.frame, 2);
+    EXPECT_EQ(+u.stepLeft, 0);
+    EXPECT_EQ(+u.frame, 2);
 }
 
 TEST(UnitRecord, ResetsByAction)
@@ -212,9 +212,9 @@ TEST(UnitRecord, ResetsByAction)
     EXPECT_EQ(u.U16At(UnitField::kInsideZero), 0);
     u.thought = kThoughtHungryWalking;
     u.SetIdle();
-    EXPECT_EQ(u.action, kActionIdle);
-    EXPECT_EQ(u.home, 0xFFFF);
-    EXPECT_EQ(u.thought, kThoughtHungryWalking) << "the hunger bubble stays";
+    EXPECT_EQ(+u.action, kActionIdle);
+    EXPECT_EQ(+u.home, 0xFFFF);
+    EXPECT_EQ(+u.thought, kThoughtHungryWalking) << "the hunger bubble stays";
     EXPECT_EQ(u.U16At(UnitField::kIdleCounter), 0);
     EXPECT_EQ(u.U8At(UnitField::kCarriedWare), 255);
     EXPECT_EQ(u.CarrierJob(), 0xFFFF);

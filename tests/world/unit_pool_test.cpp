@@ -9,23 +9,23 @@ TEST_F(UnitPoolTest, CitizenStartsInItsDefaults)
     const uint16_t id = units.Create(3, 1, 5, 6);
     ASSERT_NE(id, kNoUnit);
     const Unit& u = *units.Get(id);
-    EXPECT_EQ(u.type, 3);
-    EXPECT_EQ(u.owner, 1);
-    EXPECT_EQ(u.hitPoints, 13);
-    EXPECT_EQ(u.x, 5);
-    EXPECT_EQ(u.y, 6);
-    EXPECT_EQ(u.facing, 5);
-    EXPECT_EQ(u.wantedFacing, 255);
-    EXPECT_EQ(u.drawScratch, -1);
-    EXPECT_EQ(u.food, 150);
-    EXPECT_EQ(u.thought, 255);
-    EXPECT_EQ(u.home, 0xFFFF);
-    EXPECT_EQ(u.action, kActionIdle);
-    EXPECT_EQ(u.phase, 0);
-    EXPECT_EQ(u.animMode, 255);
-    EXPECT_EQ(u.animExtra, 255);
-    EXPECT_EQ(u.stepLeft, 0);
-    EXPECT_EQ(map->Tile(5, 6)->unit, id);
+    EXPECT_EQ(+u.type, 3);
+    EXPECT_EQ(+u.owner, 1);
+    EXPECT_EQ(+u.hitPoints, 13);
+    EXPECT_EQ(+u.x, 5);
+    EXPECT_EQ(+u.y, 6);
+    EXPECT_EQ(+u.facing, 5);
+    EXPECT_EQ(+u.wantedFacing, 255);
+    EXPECT_EQ(+u.drawScratch, -1);
+    EXPECT_EQ(+u.food, 150);
+    EXPECT_EQ(+u.thought, 255);
+    EXPECT_EQ(+u.home, 0xFFFF);
+    EXPECT_EQ(+u.action, kActionIdle);
+    EXPECT_EQ(+u.phase, 0);
+    EXPECT_EQ(+u.animMode, 255);
+    EXPECT_EQ(+u.animExtra, 255);
+    EXPECT_EQ(+u.stepLeft, 0);
+    EXPECT_EQ(+map->Tile(5, 6)->unit, id);
     EXPECT_TRUE(Logged("PlayerStats::UnitAdded 1,3"));
     EXPECT_TRUE(Logged("TerrainEditor::RevealAroundUnit " + std::to_string(id)));
     CheckInvariants();
@@ -49,12 +49,12 @@ TEST_F(UnitPoolTest, AnimalsTakeTheirOwnerFromTheirKind)
         const uint16_t id = units.Create(c.type, 2, x++, 1);
         ASSERT_NE(id, kNoUnit);
         const Unit& u = *units.Get(id);
-        EXPECT_EQ(u.owner, c.owner) << int(c.type);
-        EXPECT_EQ(u.hitPoints, 4);
-        EXPECT_EQ(u.action, kActionWalk);
+        EXPECT_EQ(+u.owner, +c.owner) << int(c.type);
+        EXPECT_EQ(+u.hitPoints, 4);
+        EXPECT_EQ(+u.action, kActionWalk);
         EXPECT_EQ(u.WalkRoute(), kNoRoute);
-        EXPECT_EQ(u.thought, 255);
-        EXPECT_EQ(u.wantedFacing, 255);
+        EXPECT_EQ(+u.thought, 255);
+        EXPECT_EQ(+u.wantedFacing, 255);
     }
     EXPECT_FALSE(Logged("PlayerStats::UnitAdded 2,30")) << "animals are not counted";
     CheckInvariants();
@@ -67,19 +67,19 @@ TEST_F(UnitPoolTest, SoldierGetsAGroupOfItsOwn)
     const Unit& u = *units.Get(id);
     Group* g = groups.GetUsed(u.GroupId());
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->owner, 2);
-    EXPECT_EQ(g->groupType, 0);
-    EXPECT_EQ(g->memberCount, 1);
+    EXPECT_EQ(+g->owner, 2);
+    EXPECT_EQ(+g->groupType, 0);
+    EXPECT_EQ(+g->memberCount, 1);
     EXPECT_EQ(g->members[0], id);
     EXPECT_EQ(g->members[1], kNoUnit);
-    EXPECT_EQ(g->leader, id);
-    EXPECT_EQ(g->columns, 1);
-    EXPECT_EQ(g->posX, 7);
-    EXPECT_EQ(g->posY, 7);
-    EXPECT_EQ(g->runningOrder, kNoOrder);
-    EXPECT_EQ(g->postedOrder, kNoOrder);
-    EXPECT_EQ(g->wantedFacing, 255);
-    EXPECT_EQ(g->index, u.GroupId());
+    EXPECT_EQ(+g->leader, id);
+    EXPECT_EQ(+g->columns, 1);
+    EXPECT_EQ(+g->posX, 7);
+    EXPECT_EQ(+g->posY, 7);
+    EXPECT_EQ(+g->runningOrder, kNoOrder);
+    EXPECT_EQ(+g->postedOrder, kNoOrder);
+    EXPECT_EQ(+g->wantedFacing, 255);
+    EXPECT_EQ(+g->index, u.GroupId());
     EXPECT_EQ(u.U8At(UnitField::kLeaderFlag), 1);
     EXPECT_EQ(u.U32At(UnitField::kFoodOrdered), 0u);
     EXPECT_EQ(groups.groupCount[2], 1);
@@ -92,11 +92,11 @@ TEST_F(UnitPoolTest, SecondUnitOnATileIsNotRecordedThere)
     const uint16_t first = units.Create(1, 0, 4, 4);
     const uint16_t second = units.Create(2, 0, 4, 4);
     ASSERT_NE(second, kNoUnit);
-    EXPECT_EQ(map->Tile(4, 4)->unit, first);
+    EXPECT_EQ(+map->Tile(4, 4)->unit, first);
     CheckInvariants();
     EXPECT_EQ(units.StepToNeighbour(second, 2), 1);
-    EXPECT_EQ(map->Tile(5, 4)->unit, second);
-    EXPECT_EQ(map->Tile(4, 4)->unit, first) << "the first unit keeps its tile";
+    EXPECT_EQ(+map->Tile(5, 4)->unit, second);
+    EXPECT_EQ(+map->Tile(4, 4)->unit, first) << "the first unit keeps its tile";
     CheckInvariants();
 }
 
@@ -126,7 +126,7 @@ TEST_F(UnitPoolTest, FullPoolRefusesAndChangesNothing)
     EXPECT_NE(small.Create(1, 0, 1, 1), kNoUnit);
     EXPECT_NE(small.Create(1, 0, 2, 1), kNoUnit);
     EXPECT_EQ(small.Create(1, 0, 3, 1), kNoUnit);
-    EXPECT_EQ(map->Tile(3, 1)->unit, kNoUnit);
+    EXPECT_EQ(+map->Tile(3, 1)->unit, kNoUnit);
     EXPECT_EQ(small.Get(2), nullptr);
     g_unitPool = &units;
     EXPECT_EQ(units.Get(UnitPool::kCapacity), nullptr);
@@ -154,7 +154,7 @@ TEST_F(FullGroupPool, SoldierJoinsTheFirstGroupOfItsKindWithRoom)
     // No pole group at all: the soldier is deleted again, nothing left behind.
     log.clear();
     EXPECT_EQ(units.Create(19, 0, 5, 1), kNoUnit);
-    EXPECT_EQ(map->Tile(5, 1)->unit, kNoUnit);
+    EXPECT_EQ(+map->Tile(5, 1)->unit, kNoUnit);
     EXPECT_TRUE(Logged("PlayerStats::UnitAdded 0,19"));
     EXPECT_TRUE(Logged("PlayerStats::UnitRemoved 0,19"));
     EXPECT_EQ(units.pool().count(), 4u);
@@ -171,7 +171,7 @@ TEST_F(FullGroupPool, FullGroupTakesNoMore)
     for (int i = 1; i < kGroupMaxMembers; ++i) {
         ASSERT_NE(units.Create(14, 0, uint8_t(i % 30 + 1), uint8_t(2 + i / 30)), kNoUnit);
     }
-    EXPECT_EQ(g->memberCount, kGroupMaxMembers);
+    EXPECT_EQ(+g->memberCount, kGroupMaxMembers);
     EXPECT_EQ(units.Create(14, 0, 1, 20), kNoUnit);
     CheckInvariants();
 }
@@ -181,9 +181,9 @@ TEST_F(UnitPoolTest, DeleteClearsOnlyItsOwnTile)
     const uint16_t first = units.Create(1, 0, 4, 4);
     const uint16_t second = units.Create(1, 0, 4, 4);
     EXPECT_EQ(units.Delete(second), kNoUnit);
-    EXPECT_EQ(map->Tile(4, 4)->unit, first);
+    EXPECT_EQ(+map->Tile(4, 4)->unit, first);
     EXPECT_EQ(units.Delete(first), kNoUnit);
-    EXPECT_EQ(map->Tile(4, 4)->unit, kNoUnit);
+    EXPECT_EQ(+map->Tile(4, 4)->unit, kNoUnit);
     EXPECT_TRUE(Logged("PlayerStats::UnitRemoved 0,1"));
     EXPECT_EQ(units.Delete(first), kNoUnit) << "a free slot is left alone";
     EXPECT_EQ(units.pool().count(), 0u);
@@ -209,13 +209,13 @@ TEST_F(UnitPoolTest, SteppingAsideEndsInIdleAfterTheStep)
     Unit& u = *units.Get(id);
     u.action = kActionStepAside;
     Tick();
-    EXPECT_EQ(u.stepLeft, 128);
-    EXPECT_EQ(u.action, kActionStepAside);
+    EXPECT_EQ(+u.stepLeft, 128);
+    EXPECT_EQ(+u.action, kActionStepAside);
     Tick();
-    EXPECT_EQ(u.stepLeft, 0);
-    EXPECT_EQ(u.action, kActionStepAside);
+    EXPECT_EQ(+u.stepLeft, 0);
+    EXPECT_EQ(+u.action, kActionStepAside);
     Tick();
-    EXPECT_EQ(u.action, kActionIdle);
+    EXPECT_EQ(+u.action, kActionIdle);
 }
 
 TEST_F(UnitPoolTest, TurningHoldsTheActionBack)
@@ -226,12 +226,15 @@ TEST_F(UnitPoolTest, TurningHoldsTheActionBack)
     u.facing = 0;
     u.wantedFacing = 3;
     Tick();
-    EXPECT_EQ(u.facing, 1);
-    EXPECT_EQ(u.action, kActionStepAside);
+    EXPECT_EQ(+u.facing, 1);
+    EXPECT_EQ(+u.action, kActionStepAside);
+    Tick();
+    EXPECT_EQ(+u.facing, 2);
+    EXPECT_EQ(+u.action, kActionStepAside);
     Tick();  // the turn completes and the action runs in the same tick
-    EXPECT_EQ(u.facing, 3);
-    EXPECT_EQ(u.wantedFacing, 255);
-    EXPECT_EQ(u.action, kActionIdle);
+    EXPECT_EQ(+u.facing, 3);
+    EXPECT_EQ(+u.wantedFacing, 255);
+    EXPECT_EQ(+u.action, kActionIdle);
 }
 
 TEST_F(UnitPoolTest, ThoughtRunsOut)
@@ -239,12 +242,12 @@ TEST_F(UnitPoolTest, ThoughtRunsOut)
     Unit& u = *units.Get(units.Create(1, 0, 4, 4));
     u.SetTimedState(kThoughtBored, 2);
     Tick();
-    EXPECT_EQ(u.thoughtTimer, 1);
+    EXPECT_EQ(+u.thoughtTimer, 1);
     Tick();
-    EXPECT_EQ(u.thoughtTimer, 0);
-    EXPECT_EQ(u.thought, kThoughtBored);
+    EXPECT_EQ(+u.thoughtTimer, 0);
+    EXPECT_EQ(+u.thought, kThoughtBored);
     Tick();
-    EXPECT_EQ(u.thought, 255);
+    EXPECT_EQ(+u.thought, 255);
 }
 
 TEST_F(UnitPoolTest, InsideAHouseTimeCounts)
@@ -255,7 +258,7 @@ TEST_F(UnitPoolTest, InsideAHouseTimeCounts)
     u.action = kActionInside;
     u.SetU16At(UnitField::kInsideHouse, 0xFFFF);
     Tick(3);
-    EXPECT_EQ(u.frame, 3);
+    EXPECT_EQ(+u.frame, 3);
 }
 
 TEST_F(UnitPoolTest, DyingCountsDownThenRemoves)
@@ -267,12 +270,12 @@ TEST_F(UnitPoolTest, DyingCountsDownThenRemoves)
     u.SetU16At(UnitField::kDyingLeft, 2);
     u.stepLeft = 100;  // dying comes before the step
     Tick(2);
-    EXPECT_EQ(u.frame, 2);
+    EXPECT_EQ(+u.frame, 2);
     EXPECT_EQ(u.U16At(UnitField::kDyingLeft), 0);
     EXPECT_TRUE(units.GetUsed(later));
     Tick();
     EXPECT_EQ(units.GetUsed(later), nullptr);
-    EXPECT_EQ(map->Tile(5, 4)->unit, kNoUnit);
+    EXPECT_EQ(+map->Tile(5, 4)->unit, kNoUnit);
     EXPECT_EQ(units.pool().highestUsed(), id);
 }
 
@@ -303,8 +306,8 @@ TEST_F(UnitPoolTest, HungerAndHealing)
     units.TickCondition();
     for (size_t i = 0; i < ids.size(); ++i) {
         const Unit& u = *units.Get(ids[i]);
-        EXPECT_EQ(u.food, cases[i].wantFood) << cases[i].name;
-        EXPECT_EQ(u.hitPoints, cases[i].wantHp) << cases[i].name;
+        EXPECT_EQ(+u.food, +cases[i].wantFood) << cases[i].name;
+        EXPECT_EQ(+u.hitPoints, +cases[i].wantHp) << cases[i].name;
     }
 }
 
@@ -313,12 +316,12 @@ TEST_F(UnitPoolTest, WalkToFindsARouteAndWalks)
     const uint16_t id = units.Create(1, 0, 2, 2);
     Unit& u = *units.Get(id);
     ASSERT_EQ(u.WalkTo(6, 2, 1, 0), 1);
-    EXPECT_EQ(u.action, kActionWalk);
+    EXPECT_EQ(+u.action, kActionWalk);
     EXPECT_EQ(u.U8At(UnitField::kWalkDestX), 6);
     EXPECT_EQ(u.U8At(UnitField::kWalkDestY), 2);
     Route* r = routes.Get(u.WalkRoute());
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->runCount, 1);
+    EXPECT_EQ(+r->runCount, 1);
     EXPECT_EQ(r->dir[0], 2);
     EXPECT_EQ(r->run[0], 4);
     // A second walk frees the first route.

@@ -22,7 +22,7 @@ TEST_F(UnitRemove, WalkingCarrierFreesItsRouteAndReopensItsJob)
     EXPECT_TRUE(Logged("TransportJobPool::AddDemand 3,0"));
     EXPECT_TRUE(Logged("House::WorkerLost 3"));
     EXPECT_TRUE(Logged("PlayerStats::UnitRemoved 0,0"));
-    EXPECT_EQ(map->Tile(2, 2)->unit, kNoUnit);
+    EXPECT_EQ(+map->Tile(2, 2)->unit, kNoUnit);
     EXPECT_EQ(units.GetUsed(id), nullptr);
     CheckInvariants();
 }
@@ -51,9 +51,12 @@ TEST_F(UnitRemove, IdsFromASaveAreCheckedFirst)
     const uint16_t soldier = units.Create(14, 1, 3, 3);
     const uint16_t group = units.Get(soldier)->GroupId();
     const uint16_t other = units.Create(14, 1, 4, 3);
+    const uint16_t own = units.Get(other)->GroupId();
+    groups.Get(own)->RemoveMember(other);
+    groups.Delete(own);
     units.Get(other)->SetU16At(UnitField::kGroupId, group);  // claims a group that does not list it
     units.Remove(other);
-    EXPECT_EQ(groups.Get(group)->memberCount, 1);
+    EXPECT_EQ(+groups.Get(group)->memberCount, 1);
     EXPECT_EQ(groups.Get(group)->members[0], soldier);
     CheckInvariants();
 }
@@ -71,13 +74,13 @@ TEST_F(UnitRemove, LastSoldierEndsItsGroup)
     EXPECT_EQ(units.Get(b)->GroupId(), group);
     g->columns = 2;
     g->ChooseLeader();
-    EXPECT_EQ(g->leader, b);
+    EXPECT_EQ(+g->leader, b);
     CheckInvariants();
 
     units.Remove(b);
-    EXPECT_EQ(g->memberCount, 1);
-    EXPECT_EQ(g->leader, a) << "the leader is chosen again";
-    EXPECT_EQ(g->columns, 1);
+    EXPECT_EQ(+g->memberCount, 1);
+    EXPECT_EQ(+g->leader, a) << "the leader is chosen again";
+    EXPECT_EQ(+g->columns, 1);
     EXPECT_TRUE(Logged("TransportJobPool::CancelForUnit " + std::to_string(b)));
     CheckInvariants();
 
@@ -102,9 +105,9 @@ TEST_F(UnitRemove, OpponentsLetGo)
     g->runningOrder = kOrderAttackUnit;
     g->orderState = victim;
     units.Remove(victim);
-    EXPECT_EQ(f.action, kActionIdle);
-    EXPECT_EQ(b.action, kActionFight);
-    EXPECT_EQ(g->postedOrder, kOrderHalt);
+    EXPECT_EQ(+f.action, kActionIdle);
+    EXPECT_EQ(+b.action, kActionFight);
+    EXPECT_EQ(+g->postedOrder, kOrderHalt);
     EXPECT_TRUE(Logged("HousePool::ClearTowerTarget " + std::to_string(victim)));
     CheckInvariants();
 }
@@ -244,10 +247,10 @@ TEST_F(UnitRemove, PlaceNearPutsTheUnitOnTheFreeTile)
     standin::g_records.spiralX = 6;
     standin::g_records.spiralY = 7;
     EXPECT_EQ(units.PlaceNear(id, 2, 2), 1);
-    EXPECT_EQ(u.x, 6);
-    EXPECT_EQ(u.y, 7);
-    EXPECT_EQ(map->Tile(6, 7)->unit, id);
-    EXPECT_EQ(u.action, kActionIdle);
+    EXPECT_EQ(+u.x, 6);
+    EXPECT_EQ(+u.y, 7);
+    EXPECT_EQ(+map->Tile(6, 7)->unit, id);
+    EXPECT_EQ(+u.action, kActionIdle);
     CheckInvariants();
 }
 
@@ -259,16 +262,16 @@ TEST_F(UnitRemove, CreateAtStoreUsesTheFirstRingTile)
     // The store of another owner and the store outside the inner map are passed over.
     const uint16_t id = units.CreateAtStore(2, 0);
     ASSERT_NE(id, kNoUnit);
-    EXPECT_EQ(units.Get(id)->x, 12);
-    EXPECT_EQ(units.Get(id)->y, 9);
+    EXPECT_EQ(+units.Get(id)->x, 12);
+    EXPECT_EQ(+units.Get(id)->y, 9);
     // A full first ring: the second starts at its own corner.
     for (uint8_t x = 9; x <= 13; ++x) map->Tile(x, 9)->passability = 0;
     for (uint8_t y = 9; y <= 12; ++y) map->Tile(12, y)->passability = 0;
     for (uint8_t x = 9; x <= 12; ++x) map->Tile(x, 12)->passability = 0;
     const uint16_t next = units.CreateAtStore(2, 0);
     ASSERT_NE(next, kNoUnit);
-    EXPECT_EQ(units.Get(next)->x, 9);
-    EXPECT_EQ(units.Get(next)->y, 8);
+    EXPECT_EQ(+units.Get(next)->x, 9);
+    EXPECT_EQ(+units.Get(next)->y, 8);
     standin::g_records.stores.clear();
     EXPECT_EQ(units.CreateAtStore(2, 0), kNoUnit);
     CheckInvariants();
