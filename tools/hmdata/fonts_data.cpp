@@ -25,7 +25,7 @@ enum class Look {
     kGradient,  // ink colour running down the rows, with a shadow
 };
 
-struct FontSpec {
+struct FontRecipe {
     const char* name;
     const char* face;
     int pixels;
@@ -38,7 +38,7 @@ struct FontSpec {
 
 // Sizes by role: small print for the in-game panels, large faces for menu buttons,
 // headings and the result screen.
-const FontSpec kFonts[] = {
+const FontRecipe kFonts[] = {
     {"game", "DejaVuSans.ttf", 11, Look::kPlain, 250, 249, 0, 0},
     {"mini", "DejaVuSans.ttf", 9, Look::kPlain, 250, 249, 0, 0},
     {"antiqua", "DejaVuSerif.ttf", 13, Look::kPlain, 40, 41, 0, 0},
@@ -96,11 +96,11 @@ uint8_t Coverage(const FT_Bitmap& bitmap, unsigned row, unsigned col)
 
 class Renderer {
 public:
-    Renderer(FT_Face face, const FontSpec& spec) : face_(face), spec_(spec)
+    Renderer(FT_Face face, const FontRecipe& recipe) : face_(face), recipe_(recipe)
     {
         ascender_ = static_cast<int>(face->size->metrics.ascender >> 6);
         descender_ = static_cast<int>(-(face->size->metrics.descender >> 6));
-        height_ = ascender_ + descender_ + Margin(spec.look);
+        height_ = ascender_ + descender_ + Margin(recipe.look);
     }
 
     int height() const { return height_; }
@@ -116,11 +116,11 @@ public:
     {
         if (FT_Get_Char_Index(face_, unicode) == 0) return false;
         // Small print reads better hinted to whole pixels than as cut-down grey levels.
-        const FT_Int32 flags = spec_.pixels <= kMonoPixels ? FT_LOAD_RENDER | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER;
+        const FT_Int32 flags = recipe_.pixels <= kMonoPixels ? FT_LOAD_RENDER | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER;
         if (FT_Load_Char(face_, unicode, flags) != 0) return false;
         const FT_GlyphSlot slot = face_->glyph;
-        const int inset = spec_.look == Look::kOutline ? 1 : 0;
-        const int width = static_cast<int>(slot->advance.x >> 6) + Margin(spec_.look);
+        const int inset = recipe_.look == Look::kOutline ? 1 : 0;
+        const int width = static_cast<int>(slot->advance.x >> 6) + Margin(recipe_.look);
         if (width <= 0 || height_ <= 0) return false;
 
         std::vector<uint8_t> coverage(static_cast<size_t>(width) * height_, 0);
@@ -141,10 +141,10 @@ public:
 private:
     uint8_t InkAt(int row) const
     {
-        if (spec_.look != Look::kGradient) return spec_.ink;
+        if (recipe_.look != Look::kGradient) return recipe_.ink;
         // Four bands from the top: a metal or gold sheen.
         const int band = row * 4 / (height_ > 0 ? height_ : 1);
-        return static_cast<uint8_t>(spec_.ink + band);
+        return static_cast<uint8_t>(recipe_.ink + band);
     }
 
     std::vector<uint8_t> Colour(const std::vector<uint8_t>& coverage, int width) const
@@ -161,19 +161,19 @@ private:
                 if (c >= 144) {
                     p = InkAt(y);
                 } else if (c >= 96) {
-                    p = spec_.edge;
-                } else if (spec_.look == Look::kOutline) {
+                    p = recipe_.edge;
+                } else if (recipe_.look == Look::kOutline) {
                     for (int oy = -1; oy <= 1 && p == 0; ++oy) {
                         for (int ox = -1; ox <= 1; ++ox) {
                             if (ink_at(x + ox, y + oy)) {
-                                p = spec_.shade;
+                                p = recipe_.shade;
                                 break;
                             }
                         }
                     }
-                } else if ((spec_.look == Look::kShadow || spec_.look == Look::kGradient) &&
+                } else if ((recipe_.look == Look::kShadow || recipe_.look == Look::kGradient) &&
                            ink_at(x - 1, y - 1)) {
-                    p = spec_.shade;
+                    p = recipe_.shade;
                 }
             }
         }
@@ -181,26 +181,26 @@ private:
     }
 
     FT_Face face_;
-    const FontSpec& spec_;
+    const FontRecipe& recipe_;
     int ascender_ = 0;
     int descender_ = 0;
     int height_ = 0;
 };
 
-bool WriteFont(FT_Library library, const FontSpec& spec, const DataOut& out)
+bool WriteFont(FT_Library library, const FontRecipe& recipe, const DataOut& out)
 {
-    const std::string game_path = std::string("data\\gfx\\fonts\\") + spec.name + ".fnt";
-    const std::string face_path = std::string(kFontFolder) + spec.face;
+    const std::string game_path = std::string("data\\gfx\\fonts\\") + recipe.name + ".fnt";
+    const std::string face_path = std::string(kFontFolder) + recipe.face;
     FT_Face face = nullptr;
     if (FT_New_Face(library, face_path.c_str(), 0, &face) != 0) {
         return DataOut::Fail(game_path, "cannot open the font " + face_path);
     }
-    bool ok = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(spec.pixels)) == 0;
+    bool ok = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(recipe.pixels)) == 0;
     if (!ok) DataOut::Fail(game_path, "cannot set the size");
     SYS_FONT font;
     if (ok) {
-        Renderer renderer(face, spec);
-        font.InitEmpty(static_cast<uint16_t>(renderer.height()), spec.extra_advance,
+        Renderer renderer(face, recipe);
+        font.InitEmpty(static_cast<uint16_t>(renderer.height()), recipe.extra_advance,
                        static_cast<uint16_t>(renderer.Advance(' ')));
         for (const auto& [code, unicode] : CharacterSet()) {
             SYS_BITMAP cell;
@@ -221,7 +221,7 @@ bool WriteFonts(const DataOut& out)
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return DataOut::Fail("data\\gfx\\fonts", "FreeType does not start");
     bool ok = true;
-    for (const FontSpec& spec : kFonts) ok = WriteFont(library, spec, out) && ok;
+    for (const FontRecipe& recipe : kFonts) ok = WriteFont(library, recipe, out) && ok;
     FT_Done_FreeType(library);
     return ok;
 }
