@@ -1,6 +1,7 @@
 #include "tests/world/session_fixture.h"
 
 #include "tests/support/temp_dir.h"
+#include "sys/byte_io.h"
 #include "world/game_random.h"
 #include "world/message_log.h"
 #include "world/terrain_map.h"
@@ -422,4 +423,50 @@ TEST_F(SessionTest, HashFollowsWorldStateAndIgnoresPresentation)
     uint64_t executed = World::Hash();
     g_gameRandom->Next();
     EXPECT_NE(World::Hash(), executed);
+}
+
+TEST_F(SessionTest, PassOrderAndPeriodicFlags)
+{
+    host.tracePasses = true;
+    GameSessionHeader& h = g_session->image.header;
+    h.interfaceRedraw = 0;
+    h.minimapRedraw = 0;
+    uint32_t periods = h.periodCount;
+    Pass(100);
+    Lines shape;
+    for (const std::string& line : host.trace) {
+        if (line.rfind("Host::", 0) == 0 || line == "SoundSystem::ReapFinished") shape.push_back(line);
+    }
+    EXPECT_EQ(shape, (Lines{"Host::PollInput", "Host::CyclePalette", "SoundSystem::ReapFinished",
+                            "Host::PresentFrame"}));
+    EXPECT_EQ(+h.interfaceRedraw, 1);
+    EXPECT_EQ(+h.minimapRedraw, 1);
+    EXPECT_EQ(+h.periodCount, periods + 1);
+    EXPECT_EQ(+h.stepDue, 1u);
+
+    // 50 ms later: no period of 100 ms, and the minimap needs more than 50 ms.
+    h.interfaceRedraw = 0;
+    h.minimapRedraw = 0;
+    host.trace.clear();
+    Pass(50);
+    EXPECT_EQ(+h.interfaceRedraw, 0);
+    EXPECT_EQ(+h.minimapRedraw, 0);
+    EXPECT_EQ(host.trace, (Lines{"Host::PollInput", "Host::PresentFrame"})) << "a frame on every pass";
+    Pass(1);
+    EXPECT_EQ(+h.minimapRedraw, 1);
+}
+
+TEST_F(SessionTest, AttackNoticeNeverDrawsFromTheGameRandom)
+{
+    ByteWriter before;
+    g_gameRandom->Save(before);
+    host.view = {0, 0, 10, 10};
+    for (uint32_t t = 1000; t < 5000; t += 301) {
+        g_session->image.header.tick = t;
+        g_session->attackNotice.Notify(static_cast<uint8_t>(t % 3), 90, 90);
+    }
+    EXPECT_GT(host.Lines("Speech").size(), 10u);
+    ByteWriter after;
+    g_gameRandom->Save(after);
+    EXPECT_EQ(before.bytes(), after.bytes());
 }
