@@ -1,11 +1,11 @@
 #include "world/attack_notice.h"
 
+#include "world/distance.h"
 #include "world/game_session.h"
 #include "world/terrain_map.h"
 #include "world/manager_standins.h"
 #include "world/presentation_random.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -14,11 +14,6 @@ constexpr uint32_t kOnScreenDistance = 28;
 constexpr const char* kSpeech[6] = {"UNITS00", "UNITS01", "TOWN00", "TOWN01", "CITIZ00", "CITIZ01"};
 
 }  // namespace
-
-uint32_t DiagonalDistance(uint32_t n)
-{
-    return static_cast<uint32_t>((static_cast<uint64_t>(n) * 707106781186595ull) / 1000000000000000ull);
-}
 
 void AttackNotice::Reset()
 {
@@ -36,7 +31,7 @@ void AttackNotice::Notify(uint8_t kind, uint8_t px, uint8_t py)
     MapView view = s.host().MinimapView();
     int32_t dx = static_cast<int32_t>(px) - (view.x + view.width / 2);
     int32_t dy = static_cast<int32_t>(py) - (view.y + view.height / 2);
-    if (DiagonalDistance(static_cast<uint32_t>(std::abs(dx) + std::abs(dy))) <= kOnScreenDistance) return;
+    if (NearDistance(dx, dy) <= kOnScreenDistance) return;
     const char* name = kSpeech[2 * kind + ThePresentationRandom().Below(2)];
     if (!s.host().PlaySpeechFile(name)) return;
     x = px;

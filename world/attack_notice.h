@@ -15,6 +15,3 @@ struct AttackNotice {
 };
 #pragma pack(pop)
 static_assert(sizeof(AttackNotice) == 6);
-
-// trunc(0.707106781186595 x n) in exact integer arithmetic, n up to 2^20.
-uint32_t DiagonalDistance(uint32_t n);

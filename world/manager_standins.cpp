@@ -5,6 +5,7 @@
 namespace standin {
 
 std::vector<std::string>* g_log = nullptr;
+std::function<void(const std::string&)> g_onCall;
 Records g_records;
 
 namespace {
@@ -33,6 +34,7 @@ GroupRec* Group(uint16_t id) { return id < g_records.groups.size() ? &g_records.
 void Log(const std::string& line)
 {
     if (g_log) g_log->push_back(line);
+    if (g_onCall) g_onCall(line);
 }
 
 void ResetRecords() { g_records = Records(); }

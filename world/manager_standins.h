@@ -5,6 +5,7 @@
 // append one line naming the call, which is how tests see the tick order and the commands.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace standin {
 
 extern std::vector<std::string>* g_log;
+// Called with every logged line, so a test can act at a given point of the tick.
+extern std::function<void(const std::string&)> g_onCall;
 void Log(const std::string& line);
 
 // What the command checks ask about while the house, unit, group and plan pools are missing.

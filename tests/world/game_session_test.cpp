@@ -470,3 +470,25 @@ TEST_F(SessionTest, AttackNoticeNeverDrawsFromTheGameRandom)
     g_gameRandom->Save(after);
     EXPECT_EQ(before.bytes(), after.bytes());
 }
+
+// Redraw marks are cleared before the moving things tick and spread after everything else.
+TEST_F(SessionTest, RedrawMarksClearFirstAndSpreadLast)
+{
+    ASSERT_NE(g_terrainMap, nullptr);
+    auto mark = [](uint8_t x, uint8_t y) { return +g_terrainMap->Tile(x, y)->redraw; };
+    std::vector<std::string> problems;
+    standin::g_onCall = [&](const std::string& line) {
+        if (line == "ProjectilePool::Tick" && (mark(9, 10) || mark(10, 10))) problems.push_back("not cleared");
+        if (line == "UnitPool::Tick") g_terrainMap->Tile(10, 10)->SetRedraw(2);
+        if (line == "GroupPool::Tick" && mark(9, 10)) problems.push_back("spread before the tick's work");
+    };
+    Pass();
+    EXPECT_EQ(mark(10, 10), 4);
+    EXPECT_EQ(mark(9, 10), 4);
+    EXPECT_EQ(mark(9, 9), 4);
+    EXPECT_EQ(mark(10, 9), 4);
+    EXPECT_EQ(mark(11, 10), 0) << "marks spread towards lower tiles only";
+    Pass();
+    standin::g_onCall = nullptr;
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
