@@ -9,6 +9,8 @@
     X(WriteFolders)           \
     X(WriteTexts)             \
     X(WriteFonts)             \
+    X(WriteDefines)           \
+    X(WriteMaps)              \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);

@@ -1,0 +1,273 @@
+// The generated definitions and maps: they load in the world's readers and carry content
+// that fits the roles the world's rules give to houses, wares, units and elements.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sys/sys_file.h"
+#include "world/area_list.h"
+#include "world/house_types.h"
+#include "world/map_element_table.h"
+#include "world/terrain_map.h"
+#include "world/terrain_patterns.h"
+#include "world/unit_types.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DataFile(const std::string& relative) { return (fs::path(HM_TEST_DATA_DIR) / relative).string(); }
+
+class GeneratedData : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SYS_FILE houses(DataFile("data/defines/houses.dat").c_str());
+        housesRead = HouseTypes::Read(houses);
+        SYS_FILE elements(DataFile("data/defines/mapelem.dat").c_str());
+        elementsRead = MapElementTable::Read(elements);
+        SYS_FILE units(DataFile("data/defines/unit.dat").c_str());
+        unitsRead = UnitTypes::Load(units);
+        SYS_FILE patterns(DataFile("data/defines/pattern.dat").c_str());
+        patternsRead = TerrainPatterns::Read(patterns);
+    }
+    static int housesRead, elementsRead, unitsRead, patternsRead;
+};
+int GeneratedData::housesRead, GeneratedData::elementsRead, GeneratedData::unitsRead, GeneratedData::patternsRead;
+
+bool HasOutput(const HouseType& h, uint8_t ware)
+{
+    for (uint8_t w : h.outputs)
+        if (w == ware) return true;
+    return false;
+}
+
+bool HasInput(const HouseType& h, uint8_t ware)
+{
+    for (uint8_t w : h.inputs)
+        if (w == ware) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(GeneratedData, DefinitionFilesLoadWhole)
+{
+    EXPECT_EQ(housesRead, 1);
+    EXPECT_EQ(elementsRead, 1);
+    EXPECT_EQ(unitsRead, 1);
+    EXPECT_EQ(patternsRead, 1);
+}
+
+TEST_F(GeneratedData, HouseTypesFitTheirRoles)
+{
+    for (int t = 0; t < HouseTypes::kTypes; ++t) {
+        const HouseType& h = *HouseTypes::Get(uint32_t(t));
+        SCOPED_TRACE("house type " + std::to_string(t));
+        EXPECT_NE(+(h.picture), 0);
+        EXPECT_TRUE(+h.workerType < 14 || +h.workerType == 255);
+        EXPECT_EQ(+(h.standCellCount), h.CountCells(Footprint::kStandSpot));
+        EXPECT_EQ(+(h.houseCellCount), h.CountHouseCells());
+        EXPECT_GT(+(h.houseCellCount), 0);
+        // The plan point lies on the house and the entrance below it stays clear.
+        const int px = Footprint::kAnchor + h.entranceX, py = Footprint::kAnchor + h.entranceY;
+        EXPECT_TRUE(h.Cell(px, py) & Footprint::kHouse);
+        EXPECT_FALSE(h.Cell(px, py + 1) & Footprint::kHouse);
+        EXPECT_TRUE(h.Cell(px, py + 1) & Footprint::kClear);
+        EXPECT_GE(+(h.maxHitPoints), 50 * (h.buildCost[0] + h.buildCost[1]));
+        EXPECT_GT(+(h.buildSteps[0]), 0);
+        EXPECT_GT(+(h.workTime), 2);
+        EXPECT_LE(+(h.boxLeft + h.boxWidth), 10);
+        EXPECT_LE(+(h.boxTop + h.boxHeight), 10);
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_TRUE(h.inputs[slot] < 28 || h.inputs[slot] == 255);
+            EXPECT_TRUE(h.outputs[slot] < 28 || h.outputs[slot] == 255);
+            if (h.inputs[slot] != 255) {
+                EXPECT_NE(+(h.inputPiles[slot][0]), 0);
+            }
+        }
+    }
+    // Mines yield, outdoor workers and the barracks have their workers, the storehouse holds.
+    for (int t : {3, 4, 5}) EXPECT_NE(+(HouseTypes::Get(uint32_t(t))->outputs[0]), 255) << t;
+    for (int t : {6, 8, 9, 14, 28}) EXPECT_TRUE(+(HouseTypes::Get(uint32_t(t))->HasWorker())) << t;
+    EXPECT_EQ(+(HouseTypes::Get(6)->workerType), 8);  // the fisher
+    EXPECT_EQ(+(HouseTypes::Get(21)->workerType), 13);  // recruits
+    EXPECT_TRUE(HasInput(*HouseTypes::Get(13), 7));  // the school trains for ware 7
+    for (int t : {12, 16}) EXPECT_NE(+(HouseTypes::Get(uint32_t(t))->inputs[0]), 255) << t;
+    for (int t : {23, 27, 18, 17}) EXPECT_NE(+(HouseTypes::Get(uint32_t(t))->inputs[0]), 255) << t;
+    for (uint8_t food : {8, 10, 13, 27}) EXPECT_TRUE(HasInput(*HouseTypes::Get(27), food)) << int(food);
+}
+
+TEST_F(GeneratedData, WorkshopsTakeWhatTheirRecipesNeed)
+{
+    struct Recipe {
+        uint8_t output;
+        std::vector<uint8_t> inputs;
+    } recipes[] = {
+        {16, {2}}, {17, {6, 5}}, {19, {6, 5}}, {21, {6, 5}}, {23, {6, 5}}, {25, {6, 5}},
+        {18, {12}}, {20, {2}}, {22, {2}}, {24, {2}}, {26, {6, 2}},
+    };
+    for (const Recipe& r : recipes) {
+        int makers = 0;
+        for (int t : {2, 10, 19, 20}) {
+            const HouseType& h = *HouseTypes::Get(uint32_t(t));
+            if (!HasOutput(h, r.output)) continue;
+            ++makers;
+            for (uint8_t in : r.inputs) EXPECT_TRUE(HasInput(h, in)) << "type " << t << " ware " << int(in);
+        }
+        EXPECT_EQ(makers, 1) << "ware " << int(r.output);
+    }
+    // Every ware is made somewhere or dug from the ground.
+    std::set<int> made;
+    for (int t = 0; t < HouseTypes::kTypes; ++t)
+        for (uint8_t w : HouseTypes::Get(uint32_t(t))->outputs)
+            if (w != 255) made.insert(w);
+    for (int w = 0; w < 28; ++w) EXPECT_TRUE(made.count(w)) << "ware " << w;
+}
+
+TEST_F(GeneratedData, MapElementsGrowAlongTheirChains)
+{
+    struct Chain {
+        uint8_t first, last;
+    } chains[] = {{54, 57}, {58, 59}, {68, 73}};
+    for (const Chain& c : chains) {
+        for (uint8_t id = c.first; id < c.last; ++id) {
+            EXPECT_TRUE(+(MapElementTable::Get(id)->grows)) << int(id);
+            EXPECT_EQ(MapElementTable::NextGrowth(id), id + 1) << int(id);
+        }
+    }
+    EXPECT_FALSE(+(MapElementTable::Get(57)->grows));
+    EXPECT_FALSE(+(MapElementTable::Get(59)->grows));
+    EXPECT_EQ(MapElementTable::NextGrowth(73), 255);  // rubble crumbles away
+    const uint8_t saplings[] = {88, 92, 97, 102, 107, 112, 116, 121, 149, 153, 157, 162, 167};
+    for (uint8_t head : saplings) {
+        uint8_t id = head;
+        int steps = 0;
+        while (MapElementTable::Get(id)->grows && steps < 10) {
+            ASSERT_NE(MapElementTable::NextGrowth(id), 255) << "sapling " << int(head);
+            id = MapElementTable::NextGrowth(id);
+            ++steps;
+        }
+        const MapElement& tree = *MapElementTable::Get(id);
+        EXPECT_GE(steps, 2) << int(head);
+        EXPECT_TRUE(+(tree.cuttable)) << int(head);
+        EXPECT_TRUE(+(tree.blocksNeighbours)) << int(head);
+        EXPECT_FALSE(+(tree.blocksWalking)) << int(head);
+        EXPECT_NE(MapElementTable::AfterCut(id), 255) << int(head);
+        EXPECT_EQ(MapElementTable::NextGrowth(id), 255) << "a grown tree ends its chain";
+    }
+}
+
+TEST_F(GeneratedData, UnitAnimationsHaveTheFramesTheirActionsNeed)
+{
+    for (int t = 0; t < UnitTypes::kTypes; ++t) {
+        const UnitType& u = *UnitTypes::Get(uint32_t(t));
+        SCOPED_TRACE("unit type " + std::to_string(t));
+        EXPECT_GT(+(u.hitPoints), 0);
+        EXPECT_GT(+(u.speed), 0);
+        EXPECT_GT(+(u.sight), 0);
+        for (int facing = 0; facing < 8; ++facing) {
+            EXPECT_GT(+(u.Anim(0, uint32_t(facing)).frameCount), 0);
+            EXPECT_GT(+(u.Anim(3, uint32_t(facing)).frameCount), 0);
+        }
+        if (t < 30) {
+            EXPECT_GT(+(u.Anim(1, 0).frameCount), u.hitFrame);
+        }
+        if (t >= 14 && t < 30) {
+            EXPECT_GT(+(u.attack), 0);
+            EXPECT_GT(+(u.Anim(2, 0).frameCount), 0);
+        }
+        if (t >= 30) {
+            EXPECT_LE(+(u.animalKind), 3);
+            EXPECT_EQ(+(u.hitPoints), 4);
+        }
+    }
+    for (int facing = 0; facing < 8; ++facing) {
+        EXPECT_GT(+(UnitTypes::Get(8)->Anim(1, uint32_t(facing)).frameCount), 0);
+        EXPECT_GT(+(UnitTypes::Get(8)->Anim(6, uint32_t(facing)).frameCount), 0);
+    }
+    EXPECT_EQ(+(UnitTypes::Get(31)->animalKind), 1);  // fish keep to the water
+    for (int w = 0; w < 28; ++w) EXPECT_GT(+(UnitTypes::Carry(uint32_t(w), 3)->frameCount), 0);
+}
+
+TEST_F(GeneratedData, TerrainClassesFollowTheGround)
+{
+    struct Case {
+        int first, last;
+        int walkable, building, terrainClass;
+    } cases[] = {
+        {0, 15, 1, 1, 0},    {59, 63, 1, 1, 0},   {64, 95, 0, 0, 5},   {48, 55, 1, 0, 7},
+        {128, 137, 0, 0, 4}, {144, 155, 1, 0, 6}, {166, 175, 1, 0, 6}, {24, 31, 1, 1, 2},
+        {32, 34, 1, 1, 8},   {35, 37, 1, 0, 6},   {156, 164, 1, 0, 6},
+    };
+    for (const Case& c : cases) {
+        for (int id = c.first; id <= c.last; ++id) {
+            const TerrainPatternRow& row = TerrainPatterns::Row(uint8_t(id));
+            EXPECT_EQ(+(row.walkable != 0), c.walkable != 0) << id;
+            EXPECT_EQ(+(row.building != 0), c.building != 0) << id;
+            EXPECT_EQ(+(row.terrainClass), c.terrainClass) << id;
+        }
+    }
+}
+
+TEST_F(GeneratedData, MapsLoadWithEverythingDerivedAlready)
+{
+    const fs::path folder = fs::path(HM_TEST_DATA_DIR) / "data" / "maps";
+    std::vector<fs::path> maps;
+    for (const auto& entry : fs::directory_iterator(folder)) maps.push_back(entry.path());
+    ASSERT_GE(+(maps.size()), 3u);
+    bool sawLargest = false;
+    for (const fs::path& path : maps) {
+        SCOPED_TRACE(path.filename().string());
+        TerrainMap map;
+        {
+            SYS_FILE file(path.c_str());
+            ASSERT_EQ(+(map.Read(file)), 1);
+        }
+        const uint32_t w = map.Width(), h = map.Height();
+        sawLargest = sawLargest || (w == 256 && h == 256);
+        std::vector<Tile> stored(map.Tiles(), map.Tiles() + size_t(w) * h);
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                const Tile& t = stored[y * w + x];
+                ASSERT_EQ(+(+t.unit), 0xFFFF);
+                ASSERT_EQ(+(+t.house), 0xFFFF);
+                ASSERT_EQ(+(t.redraw), 0);
+                if (x == w - 1 || y == h - 1) {
+                    ASSERT_EQ(+(t.passability), 0) << x << "," << y;
+                }
+            }
+        }
+        // Loading recomputes nothing: the stored derived values are what the map computes.
+        map.ComputeLighting();
+        SYS_RECT all;
+        all.right = int32_t(w);
+        all.bottom = int32_t(h);
+        map.RecomputeArea(&all, 255);
+        map.ClearRedraw();
+        EXPECT_EQ(std::memcmp(stored.data(), map.Tiles(), stored.size() * sizeof(Tile)), 0);
+        // Every area holds its resource and at least one stone area exists.
+        AreaList& areas = *map.Areas();
+        int stone = 0;
+        for (uint32_t i = 0; i <= areas.Pool().highestUsed(); ++i) {
+            const MapArea* a = areas.Get(i);
+            if (!a || a->type == MapArea::kFree) continue;
+            stone += a->type == AreaType::kStone;
+            EXPECT_EQ(+(areas.Validate(i)), 1) << "area " << i;
+        }
+        EXPECT_GE(stone, 1);
+        // Someone can walk somewhere and build somewhere.
+        int walkable = 0, building = 0;
+        for (const Tile& t : stored) {
+            walkable += t.passability & Passability::kWalkable;
+            building += (t.passability & Passability::kBuildingGround) != 0;
+        }
+        EXPECT_GT(walkable, int(w * h / 2));
+        EXPECT_GT(building, int(w * h / 4));
+    }
+    EXPECT_TRUE(sawLargest);
+}
