@@ -107,6 +107,14 @@ TEST_F(SdlDisplayOnDummy, PresentsTheFrameThroughThePalette)
         for (int x = 0; x < w; ++x) wrong += shown[x + y * w] != Rgb(palette, PatternIndex(x, y));
     EXPECT_EQ(wrong, 0);
 
+    // The back buffer still holds the last frame when the next one starts.
+    int kept = 0;
+    display.DrawFrame([&](SYS_SURFACE* s) {
+        for (int y = 0; y < s->height; ++y)
+            for (int x = 0; x < s->width; ++x) kept += s->bits[x + y * s->pitch] == PatternIndex(x, y);
+    });
+    EXPECT_EQ(kept, 800 * 600);
+
     // A new palette shows on the screen without another frame.
     SYS_PALETTE red;
     for (int i = 0; i < 256; ++i) red.SetColour(static_cast<uint8_t>(i), 255, 0, static_cast<uint8_t>(i));
