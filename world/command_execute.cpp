@@ -2,6 +2,8 @@
 // argument before it touches anything; a command that fails a check is consumed silently.
 
 #include "world/command_queue.h"
+#include "world/group_pool.h"
+#include "world/unit_pool.h"
 
 #include "world/game_session.h"
 #include "world/house_types.h"
@@ -51,13 +53,13 @@ bool OwnedHouseOfType(const Args& c, uint8_t type)
     return OwnedHouse(c, 0) && standin::HouseType(c.id(0)) == type;
 }
 bool Built(uint16_t house) { return standin::HouseState(house) >= kBuilt; }
-bool OwnedGroup(const Args& c, int i) { return standin::GroupIsOwnedBy(c.id(i), c.player); }
+bool OwnedGroup(const Args& c, int i) { return g_groupPool && g_groupPool->IsOwnedBy(c.id(i), c.player); }
 
 // The group of an owned soldier, or 0xFFFF.
 uint16_t SoldierGroup(const Args& c)
 {
-    if (!standin::UnitIsSoldierOf(c.id(0), c.player)) return 0xFFFF;
-    return standin::UnitGroup(c.id(0));
+    if (!g_unitPool || !g_unitPool->IsSoldierOf(c.id(0), c.player)) return 0xFFFF;
+    return g_unitPool->Get(c.id(0))->GroupId();
 }
 
 void OrderSoldierGroup(const Args& c, const char* order)

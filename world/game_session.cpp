@@ -1,4 +1,5 @@
 #include "world/game_session.h"
+#include "world/unit_pool.h"
 
 #include "world/command_queue.h"
 #include "world/area_list.h"
@@ -171,7 +172,7 @@ uint8_t GameSession::Tick()
     host_->ReapFinishedSounds();
     if (g_terrainMap) g_terrainMap->ClearRedraw();
     standin::ProjectilesTick();
-    standin::UnitsTick();
+    if (g_unitPool) g_unitPool->Tick();
     standin::GroupsTick();
     standin::HousesTickSounds();
     RunCommands();
@@ -198,7 +199,7 @@ uint8_t GameSession::Tick()
     if (g_terrainMap) g_terrainMap->SpreadRedraw();
     if (h.tick % 100 == 20) {
         if (g_terrainMap && g_terrainMap->Areas()) g_terrainMap->Areas()->TickOne();
-        standin::UnitsTickCondition();
+        if (g_unitPool) g_unitPool->TickCondition();
         uint8_t ended = MissionEndTest();
         if (ended) return ended;
         bool saver = !network() || standin::NetIsHost();

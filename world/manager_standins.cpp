@@ -26,8 +26,6 @@ void Call(const char* name, std::initializer_list<uint32_t> values = {})
 }
 
 HouseRec* House(uint16_t id) { return id < g_records.houses.size() ? &g_records.houses[id] : nullptr; }
-UnitRec* Unit(uint16_t id) { return id < g_records.units.size() ? &g_records.units[id] : nullptr; }
-GroupRec* Group(uint16_t id) { return id < g_records.groups.size() ? &g_records.groups[id] : nullptr; }
 
 }  // namespace
 
@@ -39,25 +37,20 @@ void Log(const std::string& line)
 
 void ResetRecords() { g_records = Records(); }
 
-void CreateUnitPool() {}
 void CreateHousePool() {}
-void CreateRoutePool() {}
 void CreateTransportJobPool() {}
 void CreateStorePool() {}
 void CreatePlanPool() {}
 void CreateTerrainEditor() {}
 void CreatePlayerStats() {}
-void CreateGroupPool() {}
 void CreateProjectilePool() {}
 void FreeLaterManagers() {}
 
 void ProjectilesTick() { Call("ProjectilePool::Tick"); }
-void UnitsTick() { Call("UnitPool::Tick"); }
 void GroupsTick() { Call("GroupPool::Tick"); }
 void HousesTickSounds() { Call("HousePool::TickSounds"); }
 void HousesTick() { Call("HousePool::Tick"); }
 void UnitsTickJobs() { Call("UnitPool::TickJobs"); }
-void UnitsTickCondition() { Call("UnitPool::TickCondition"); }
 void GrowRow(uint32_t row) { Call("TerrainEditor::GrowRow", {row}); }
 uint8_t CheckMissionEnd()
 {
@@ -141,17 +134,6 @@ void StoreToggleAccept(uint16_t house, uint8_t ware) { Call("Store::ToggleAccept
 bool HouseCanBuy(uint16_t house, uint8_t) { return House(house) && House(house)->canBuy; }
 void HouseBuyUnit(uint16_t house, uint8_t unitType) { Call("House::BuyUnit", {house, unitType}); }
 
-bool UnitIsSoldierOf(uint16_t unit, uint8_t player)
-{
-    UnitRec* u = Unit(unit);
-    return u && u->owner != 255 && u->owner == player && u->type >= 14 && u->type <= 29;
-}
-uint16_t UnitGroup(uint16_t unit) { return Unit(unit) ? Unit(unit)->group : 0xFFFF; }
-bool GroupIsOwnedBy(uint16_t group, uint8_t player)
-{
-    GroupRec* g = Group(group);
-    return g && g->owner != 255 && g->owner == player;
-}
 void GroupOrder(const char* order, uint16_t group) { Call(order, {group}); }
 void GroupJoinWith(uint16_t group, uint16_t other) { Call("Group::JoinWith", {group, other}); }
 void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing)

@@ -30,14 +30,6 @@ struct HouseRec {
     uint16_t queue = 0xFFFF;      // first unit waiting at the door
     uint16_t occupants = 0xFFFF;  // first unit inside
 };
-struct UnitRec {
-    uint8_t owner = 255;
-    uint8_t type = 0;
-    uint16_t group = 0xFFFF;
-};
-struct GroupRec {
-    uint8_t owner = 255;
-};
 struct StoreRec {
     uint8_t owner = 255;
     uint8_t x = 0;
@@ -50,8 +42,6 @@ struct Records {
     uint8_t spiralX = 0;
     uint8_t spiralY = 0;
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);
-    std::vector<UnitRec> units = std::vector<UnitRec>(2000);
-    std::vector<GroupRec> groups = std::vector<GroupRec>(100);
     bool planPlaceable = false;
     uint8_t missionEnd = 1;  // 1 running, 2 won, 3 lost
     bool netHost = false;
@@ -61,26 +51,21 @@ extern Records g_records;
 void ResetRecords();
 
 // Managers that the world creates and frees with itself.
-void CreateUnitPool();
 void CreateHousePool();
-void CreateRoutePool();
 void CreateTransportJobPool();
 void CreateStorePool();
 void CreatePlanPool();
 void CreateTerrainEditor();
 void CreatePlayerStats();
-void CreateGroupPool();
 void CreateProjectilePool();
 void FreeLaterManagers();
 
 // Tick work of later managers.
 void ProjectilesTick();
-void UnitsTick();
 void GroupsTick();
 void HousesTickSounds();
 void HousesTick();
 void UnitsTickJobs();
-void UnitsTickCondition();
 void GrowRow(uint32_t row);
 uint8_t CheckMissionEnd();
 void SaveGame(uint16_t slot);
@@ -138,9 +123,6 @@ bool HouseCanBuy(uint16_t house, uint8_t unitType);
 void HouseBuyUnit(uint16_t house, uint8_t unitType);
 
 // Units and groups.
-bool UnitIsSoldierOf(uint16_t unit, uint8_t player);
-uint16_t UnitGroup(uint16_t unit);
-bool GroupIsOwnedBy(uint16_t group, uint8_t player);
 void GroupOrder(const char* order, uint16_t group);
 void GroupJoinWith(uint16_t group, uint16_t other);
 void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing);

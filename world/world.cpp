@@ -3,7 +3,10 @@
 #include "world/command_queue.h"
 #include "world/game_random.h"
 #include "world/game_session.h"
+#include "world/group_pool.h"
 #include "world/manager_standins.h"
+#include "world/route_pool.h"
+#include "world/unit_pool.h"
 #include "world/world_hash.h"
 #include "world/house_types.h"
 #include "world/map_cursor.h"
@@ -50,9 +53,11 @@ void CreateManagers()
 {
     g_pointerTile = new PointerTile(1, 1);
     g_pointerTile->SetPosition(10, 10);
-    standin::CreateUnitPool();
+    g_unitPool = new UnitPool();
+    g_unitPool->Init();
     standin::CreateHousePool();
-    standin::CreateRoutePool();
+    g_routePool = new RoutePool();
+    g_routePool->Init();
     standin::CreateTransportJobPool();
     standin::CreateStorePool();
     standin::CreatePlanPool();
@@ -61,13 +66,17 @@ void CreateManagers()
     g_gameRandom = new GameRandom(GameRandom::kWorldSeed);
     standin::CreatePlayerStats();
     g_commandQueue = new CommandQueue();
-    standin::CreateGroupPool();
+    g_groupPool = new GroupPool();
+    g_groupPool->Init();
     standin::CreateProjectilePool();
 }
 
 void FreeManagers()
 {
     standin::FreeLaterManagers();
+    delete g_groupPool;
+    delete g_routePool;
+    delete g_unitPool;
     delete g_commandQueue;
     delete g_gameRandom;
     delete g_mapCursor;
@@ -83,6 +92,9 @@ void Reset()
     g_mapCursor = nullptr;
     g_pointerTile = nullptr;
     g_terrainMap = nullptr;
+    g_unitPool = nullptr;
+    g_routePool = nullptr;
+    g_groupPool = nullptr;
 }
 
 void Destroy()
@@ -96,10 +108,14 @@ bool Exists() { return g_gameRandom && g_commandQueue; }
 void Save(ByteWriter& out)
 {
     if (g_terrainMap) g_terrainMap->Save(out);
-    // Units, routes, transport jobs and storehouses come with their managers.
     if (g_gameRandom) g_gameRandom->Save(out);
+    if (g_unitPool) g_unitPool->Save(out);
+    if (g_routePool) g_routePool->Save(out);
+    // Transport jobs and storehouses come with their managers.
     if (g_commandQueue) g_commandQueue->Save(out);
-    // Plans, groups, projectiles, houses and player statistics likewise.
+    // Plans likewise.
+    if (g_groupPool) g_groupPool->Save(out);
+    // Projectiles, houses and player statistics likewise.
 }
 
 namespace {
@@ -158,6 +174,28 @@ void HashMap(WorldHasher& h, const TerrainMap& map)
     h.Bytes(bytes.data(), bytes.size());
 }
 
+template <typename Manager>
+void HashSaved(WorldHasher& h, const Manager& m)
+{
+    ByteWriter w;
+    m.Save(w);
+    h.Bytes(w.bytes().data(), w.size());
+}
+
+// The renderer's scratch word in each unit differs between machines.
+void HashUnits(WorldHasher& h, const UnitPool& units)
+{
+    ByteWriter w;
+    units.Save(w);
+    std::vector<uint8_t> bytes = w.bytes();
+    const size_t records = ObjectPool::kSavedHeaderSize;
+    for (size_t at = records; at + sizeof(Unit) <= bytes.size(); at += sizeof(Unit)) {
+        bytes[at + offsetof(Unit, drawScratch)] = 0;
+        bytes[at + offsetof(Unit, drawScratch) + 1] = 0;
+    }
+    h.Bytes(bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 uint64_t Hash()
@@ -170,7 +208,10 @@ uint64_t Hash()
         g_gameRandom->Save(w);
         h.Bytes(w.bytes().data(), w.size());
     }
+    if (g_unitPool) HashUnits(h, *g_unitPool);
+    if (g_routePool) HashSaved(h, *g_routePool);
     if (g_commandQueue) HashCommands(h, *g_commandQueue);
+    if (g_groupPool) HashSaved(h, *g_groupPool);
     return h.value();
 }
 

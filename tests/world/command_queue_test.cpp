@@ -2,6 +2,8 @@
 #include "world/house_types.h"
 
 #include "sys/byte_io.h"
+#include "world/group_pool.h"
+#include "world/unit_pool.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +17,14 @@ protected:
         SessionTest::SetUp();
         // House 5 and unit 7 (a soldier in group 3) belong to player 0; group 4 too.
         standin::g_records.houses[5] = {0, 13, 2};
-        standin::g_records.units[7] = {0, 15, 3};
-        standin::g_records.groups[3] = {0};
-        standin::g_records.groups[4] = {0};
+        // Soldiers 0..4 lead groups 0..4; 5 and 6 are citizens; soldier 7 serves in group 3.
+        for (uint8_t i = 0; i < 8; ++i) {
+            ASSERT_EQ(g_unitPool->Create(i == 5 || i == 6 ? 1 : 15, 0, uint8_t(10 + i), 10), i);
+        }
+        const uint16_t own = g_unitPool->Get(7)->GroupId();
+        g_groupPool->Get(own)->RemoveMember(7);
+        g_groupPool->Delete(own);
+        ASSERT_EQ(g_groupPool->Get(3)->AddMember(7), 1);
     }
 
     std::vector<std::string> Execute(std::vector<Command> list)

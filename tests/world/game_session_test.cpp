@@ -31,7 +31,7 @@ std::vector<Lines> Ticks(const Lines& trace)
 Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
 {
     Lines l = {"SoundSystem::ReapFinished", "ProjectilePool::Tick",
-               "UnitPool::Tick", "GroupPool::Tick", "HousePool::TickSounds"};
+               "GroupPool::Tick", "HousePool::TickSounds"};
     if (withCommand) l.push_back("House::ToggleRepair 5");
     switch (tick % 10) {
     case 0: l.push_back("HousePool::Tick"); break;
@@ -42,7 +42,7 @@ Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
     case 8: l.push_back("TerrainEditor::GrowRow " + std::to_string(tick / 10)); break;
     }
     if (tick % 100 == 20) {
-        for (const char* s : {"UnitPool::TickCondition", "GameSession::CheckMissionEnd"}) {
+        for (const char* s : {"GameSession::CheckMissionEnd"}) {
             l.push_back(s);
         }
     }
