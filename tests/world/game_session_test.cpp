@@ -478,8 +478,10 @@ TEST_F(SessionTest, RedrawMarksClearFirstAndSpreadLast)
     auto mark = [](uint8_t x, uint8_t y) { return +g_terrainMap->Tile(x, y)->redraw; };
     std::vector<std::string> problems;
     standin::g_onCall = [&](const std::string& line) {
-        if (line == "ProjectilePool::Tick" && (mark(9, 10) || mark(10, 10))) problems.push_back("not cleared");
-        if (line == "UnitPool::Tick") g_terrainMap->Tile(10, 10)->SetRedraw(2);
+        if (line == "ProjectilePool::Tick") {
+            if (mark(9, 10) || mark(10, 10)) problems.push_back("not cleared");
+            g_terrainMap->Tile(10, 10)->SetRedraw(2);
+        }
         if (line == "GroupPool::Tick" && mark(9, 10)) problems.push_back("spread before the tick's work");
     };
     Pass();
