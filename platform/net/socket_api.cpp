@@ -32,6 +32,7 @@ bool Fail(int& error)
 int WouldBlockError() { return EWOULDBLOCK; }
 int InProgressError() { return EINPROGRESS; }
 int InvalidArgumentError() { return EINVAL; }
+int ProtocolError() { return EPROTO; }
 bool IsWouldBlock(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 int PeekFlag() { return MSG_PEEK; }
 

@@ -15,6 +15,8 @@ constexpr int kInvalidSocket = -1;
 int WouldBlockError();
 int InProgressError();
 int InvalidArgumentError();
+// A peer broke the framing of its stream.
+int ProtocolError();
 bool IsWouldBlock(int error);
 
 // Addresses are 32-bit with the first octet in the most significant byte.

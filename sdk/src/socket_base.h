@@ -72,6 +72,7 @@ public:
 
 protected:
     void NoteError(int error) { lastError_.store(error); }
+    void SetClock(os::Clock* clock) { clock_ = clock ? clock : &os::CurrentClock(); }
     os::Clock& clock() const { return *clock_; }
 
 private:

@@ -90,6 +90,8 @@ std::vector<CSocketRegistry::Polled> CSocketRegistry::Gather(Phase phase)
         const int fd = n.socket->Handle();
         if (fd < 0) continue;
         const uint32_t interest = n.socket->InterestFlags();
+        // A socket with no interest yet (being set up) is not looked at.
+        if (interest == 0) continue;
         const bool reads = interest & (CSocketBase::kInterestRead | CSocketBase::kInterestAccept);
         const bool writes = interest & (CSocketBase::kInterestWrite | CSocketBase::kInterestConnect);
         short events = 0;
