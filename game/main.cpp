@@ -1,4 +1,3 @@
-int main()
-{
-    return 0;
-}
+#include "game/shell.h"
+
+int main() { return WinMain(); }

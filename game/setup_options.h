@@ -2,6 +2,7 @@
 // The player's settings: one record with built-in defaults, read once at start-up from
 // "setup.cfg" in the working directory and written back whole when a setting changes.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +35,10 @@ struct SetupOptions {
 };
 
 extern SetupOptions g_setupOptions;
+
+// The music's track-ended flag, kept beside the record: set by the stream's end callback
+// on the mixer thread, taken by the idle step on the main thread.
+inline std::atomic<uint8_t> g_musicTrackEnded{0};
 
 struct SetupKeyword {
     const char* keyword;

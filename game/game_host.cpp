@@ -1,0 +1,50 @@
+#include "game/game_host.h"
+
+#include "game/setup_options.h"
+#include "game/shell.h"
+#include "game/shell_stand_ins.h"
+#include "sys/sys_keyboard.h"
+
+namespace {
+
+constexpr uint8_t kKeyEscape = 1;
+
+}  // namespace
+
+void GameHost::CreateInterfaceViews()
+{
+    delete standin::g_playScreen;
+    standin::g_playScreen = new standin::PlayScreen();
+}
+
+void GameHost::FreeInterface()
+{
+    delete standin::g_playScreen;
+    standin::g_playScreen = nullptr;
+}
+
+void GameHost::PollInput()
+{
+    if (g_app.input) g_app.input->Poll();
+}
+
+GameHost g_gameHost;
+
+void GameHost::PresentFrame()
+{
+    if (g_app.display) g_app.display->DrawFrame(DrawGameFrame);
+    ++framesPresented;
+}
+
+// STAND-IN until the play screen exists: Escape leaves the game.
+bool GameHost::PlayScreenTick()
+{
+    SYS_KEYBOARD* keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
+    return keyboard && keyboard->TakeReleasedKey() == kKeyEscape;
+}
+
+void GameHost::MusicFadeOut() { standin::MusicFadeOut(); }
+
+void GameHost::EndGame() { ::EndGame(); }
+
+bool GameHost::AutosaveEnabled() { return g_setupOptions.autosave != 0; }

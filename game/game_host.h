@@ -1,0 +1,34 @@
+#pragma once
+// The world's host in the program: what a running game asks of the interface around it.
+// Parts of the interface that are not built yet answer as the null host does.
+
+#include "world/host.h"
+
+class GameHost final : public WorldHost {
+public:
+    void LoadInterfaceResources() override {}
+    void CreateInterfaceViews() override;
+    void FreeInterface() override;
+    void PollInput() override;
+    void CyclePalette() override {}
+    void PresentFrame() override;
+    bool PlayScreenTick() override;
+    void MusicFadeOut() override;
+    void EndGame() override;
+    bool AutosaveEnabled() override;
+    void ReapFinishedSounds() override {}
+    void PlaySound(uint8_t) override {}
+    void PlaySoundAt(uint8_t, uint8_t, uint8_t) override {}
+    bool PlaySpeechFile(const char*) override { return false; }
+    const char* Text(uint16_t) override { return nullptr; }
+    void RefreshMessageButtons() override {}
+    void RefreshPlayerLabels() override {}
+    void TerrainViewRedrawAll() override {}
+    MapView MinimapView() override { return {}; }
+    void MoveMinimapView(int32_t, int32_t) override {}
+    ShapeMask Sprite(uint16_t) override { return {}; }
+
+    int framesPresented = 0;
+};
+
+extern GameHost g_gameHost;

@@ -1,0 +1,90 @@
+#pragma once
+// STAND-INS. The shell calls these in place of pieces of the game that are not built
+// yet: the sound system, music and videos, the menus, the in-game interface (play
+// screen and its controls), the mission loader and the picture writer. Each keeps the
+// shape of the call the shell makes, does as little as it can, and is replaced when its
+// piece lands.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sys/sys_rect.h"
+
+struct SYS_SURFACE;
+
+namespace standin {
+
+// Sound system: nothing is loaded and nothing plays.
+class SoundSystem {
+public:
+    explicit SoundSystem(const char* path) : path_(path) {}
+    static void CountSpeechVariants() { speechVariantsCounted = true; }
+    void SetRange(int32_t tiles) { range = tiles; }
+    void StopAll() {}
+
+    static inline bool speechVariantsCounted = false;
+    int32_t range = 0;
+
+private:
+    std::string path_;
+};
+
+// Music and videos: silent, and every video counts as missing.
+void StartMusic();
+void StopMusic();
+void MusicFadeIn();
+void MusicFadeOut();
+void CheckMusicTrackEnd();
+int PlayIntroVideos();
+int PlayVideo(const char* name);
+// The names PlayVideo was asked for, in order.
+const std::vector<std::string>& VideosPlayed();
+
+// Menus: the first menu phase (last result 6) starts new mission 1, every later
+// phase quits, since there are no menus to go back to.
+class FrontEnd {
+public:
+    explicit FrontEnd(int lastResult);
+    ~FrontEnd();
+    // 0 once the menus close.
+    int Frame();
+    void OnActivate(int active) { activations += active; }
+
+    uint8_t resultMode = 3;
+    uint32_t resultArgument = 0;
+    int lastResult;
+    int activations = 0;
+};
+// The last result each menu phase opened with.
+const std::vector<int>& MenuPhases();
+
+// The in-game screen: it keeps what the shell adds to it.
+struct Control {
+    uint16_t id;
+    SYS_RECT rect;
+    uint32_t hotKey;
+    uint32_t flags;
+};
+
+struct PlayScreen {
+    SYS_RECT controlPanel;
+    std::vector<Control> controls;
+    int activations = 0;
+    void Activate() { ++activations; }
+};
+// One while a game runs, made and freed through the world's host.
+extern PlayScreen* g_playScreen;
+
+// Mission scripts are not read yet: the loader keeps the name it was given.
+void MissionLoadFile(const char* path);
+const std::string& LastMissionFile();
+// Screenshots are not written yet.
+bool WritePcxFile(const std::string& path, const SYS_SURFACE* surface);
+
+// For tests of the start-up failure path, which a single-player session start never
+// takes: the next game start fails.
+void FailNextSessionStart();
+bool TakeSessionStartFailure();
+
+}  // namespace standin

@@ -1,0 +1,174 @@
+// The real program loop, in process: headless display and input, the silent audio mixer
+// with its call recorder, and a virtual clock.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/game_host.h"
+#include "game/setup_options.h"
+#include "game/shell.h"
+#include "platform/audio/audio.h"
+#include "platform/display/window_events.h"
+#include "platform/input/scripted_input.h"
+#include "platform/os/clock.h"
+#include "sys/sys_mouse.h"
+#include "world/game_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class ShellRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy(std::filesystem::path(HM_TEST_DATA_DIR) / "data", dir_.path() / "data",
+                              std::filesystem::copy_options::recursive);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        setenv("HEARTHMOOR_BACKEND", "headless", 1);
+        os::SetCurrentClock(&clock_);
+        platform::ClearWindowEvents();
+        audio::SetCallRecorder([this](std::string_view line) { OnAudioCall(line); });
+    }
+    void TearDown() override
+    {
+        if (poster_.joinable()) poster_.join();
+        audio::SetCallRecorder(nullptr);
+        ShutdownSystems();
+        g_app.window.reset();
+        audio::SelectBackend(audio::Backend::FromEnvironment);
+        os::SetCurrentClock(nullptr);
+        std::filesystem::current_path(previous_);
+    }
+
+    virtual void OnAudioCall(std::string_view line)
+    {
+        calls_.emplace_back(line);
+        if (line.starts_with("Init ")) {
+            display_at_init_ = g_app.display != nullptr;
+            input_at_init_ = g_app.input != nullptr;
+            SYS_MOUSE* mouse = g_app.input ? g_app.input->Mouse() : nullptr;
+            mouse_speed_at_init_ = mouse ? mouse->Speed() : -1;
+            speech_counted_at_init_ = standin::SoundSystem::speechVariantsCounted;
+            resolution_at_init_ = g_setupOptions.resolution;
+        }
+        if (line == "SetOutput 2" && script_) {
+            auto* input = g_app.input ? dynamic_cast<platform::ScriptedInput*>(g_app.input->Backend()) : nullptr;
+            if (input) script_(*input);
+        }
+    }
+
+    // Posts the window-close event once the game has run for a while.
+    void CloseWindowDuringGame()
+    {
+        poster_ = std::thread([] {
+            auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (g_appState != kAppInGame && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            platform::PostWindowEvent(platform::WindowEvent::kClose);
+        });
+    }
+
+    int Count(const std::string& call) const
+    {
+        return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
+    }
+
+    TempDir dir_;
+    std::filesystem::path previous_;
+    os::VirtualClock clock_{1000, os::VirtualClock::Mode::Auto};
+    std::thread poster_;
+    std::vector<std::string> calls_;
+    // Queues scripted input once the input system exists.
+    std::function<void(platform::ScriptedInput&)> script_;
+    bool display_at_init_ = false;
+    bool input_at_init_ = false;
+    int mouse_speed_at_init_ = -1;
+    bool speech_counted_at_init_ = false;
+    int resolution_at_init_ = -1;
+};
+
+TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
+{
+    WriteFileBytes(dir_.path() / "setup.cfg", "!MOUSE_SPEED 3 \r\n!RESOLUTION 2 \r\n");
+    CloseWindowDuringGame();
+    EXPECT_EQ(WinMain(), kExitQuit);
+
+    // Settings, display, input and the mouse speed come before the audio library.
+    EXPECT_TRUE(speech_counted_at_init_);
+    EXPECT_EQ(resolution_at_init_, 2);
+    EXPECT_TRUE(display_at_init_);
+    EXPECT_TRUE(input_at_init_);
+    EXPECT_EQ(mouse_speed_at_init_, 35);
+    ASSERT_GE(calls_.size(), 4u);
+    std::vector<std::string> start(calls_.begin(), calls_.begin() + 4);
+    EXPECT_EQ(start, (std::vector<std::string>{"SetDriver 0", "SetMixer 4", "Init 21050 13 1", "SetOutput 2"}));
+    EXPECT_EQ(calls_.back(), "Close");
+    EXPECT_EQ(Count("Close"), 1);
+
+    // The menu stand-in started the first generated mission in the configured mode.
+    EXPECT_EQ(standin::LastMissionFile(), "data\\mission\\mission1.dat");
+    EXPECT_EQ(g_app.edgeZoneX, 18);
+    EXPECT_EQ(g_app.edgeZoneY, 18);
+    EXPECT_GT(g_gameHost.framesPresented, 0);
+    ASSERT_EQ(standin::MenuPhases(), (std::vector<int>{6}));
+
+    // Closing the window ended the game and freed everything.
+    EXPECT_FALSE(g_session->active());
+    EXPECT_EQ(standin::g_playScreen, nullptr);
+    EXPECT_EQ(g_app.display, nullptr);
+    EXPECT_EQ(g_app.input, nullptr);
+    EXPECT_EQ(g_app.soundSystem, nullptr);
+    EXPECT_EQ(g_app.menuTexts, nullptr);
+    EXPECT_EQ(g_app.window, nullptr);
+    EXPECT_FALSE(audio::IsInitialised());
+}
+
+TEST_F(ShellRun, AudioFailureEndsStartUpWithMinusOne)
+{
+    audio::SelectBackend(audio::Backend::Failing);
+    EXPECT_EQ(WinMain(), kExitNoSystems);
+    EXPECT_EQ(calls_.back(), "Init 21050 13 1");
+    // What was started stays until the process ends; nothing ran beyond the audio start.
+    EXPECT_NE(g_app.display, nullptr);
+    EXPECT_EQ(g_app.soundSystem, nullptr);
+    EXPECT_EQ(g_appState, kAppBetweenSessions);
+}
+
+TEST_F(ShellRun, FailedGameStartShutsDownOnceAndExitsWithOne)
+{
+    standin::FailNextSessionStart();
+    EXPECT_EQ(WinMain(), kExitNoWindowOrGame);
+    // The window's destroy path ran ShutdownSystems a second time, which did nothing.
+    EXPECT_EQ(Count("Close"), 1);
+    EXPECT_EQ(g_app.window, nullptr);
+    EXPECT_EQ(g_app.display, nullptr);
+    EXPECT_FALSE(audio::IsInitialised());
+}
+
+TEST_F(ShellRun, LeftMissionPlaysTheDefeatVideoAndReturnsToTheMenus)
+{
+    script_ = [](platform::ScriptedInput& input) {
+        input.Idle(30);
+        input.PressKey(1);  // Escape
+    };
+    EXPECT_EQ(WinMain(), kExitQuit);
+    EXPECT_GE(g_gameHost.framesPresented, 30);
+    EXPECT_EQ(standin::VideosPlayed(), (std::vector<std::string>{"lost"}));
+    // The second menu phase opens on the defeat page (and the stand-in quits from it).
+    EXPECT_EQ(standin::MenuPhases(), (std::vector<int>{6, 1}));
+    EXPECT_FALSE(g_session->active());
+    EXPECT_EQ(Count("Close"), 1);
+}
+
+}  // namespace
