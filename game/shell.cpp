@@ -1,7 +1,9 @@
 #include "game/shell.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "game/game_host.h"
 #include "game/screen_mode.h"
@@ -28,8 +30,11 @@ constexpr int kMixRate = 21050;
 constexpr uint8_t kKeyF12 = 88;
 constexpr uint8_t kKeySpace = 57;
 constexpr uint8_t kFillerColour = 3;
-// Without vsync (headless) an idle step still yields the processor for a moment.
+// Presenting waits for the display's vsync. Without one (headless, or a screen that
+// does not wait) an idle step still yields the processor for a moment.
 constexpr uint32_t kHeadlessIdleMs = 5;
+constexpr auto kUnpacedStep = std::chrono::milliseconds(4);
+constexpr auto kUnpacedRest = std::chrono::milliseconds(2);
 
 bool g_quitPosted = false;
 int g_quitCode = 0;
@@ -83,9 +88,16 @@ bool DispatchWaitingMessages(int& exit_code)
     return true;
 }
 
-void YieldWhenHeadless()
+void PaceIdleStep()
 {
-    if (g_app.window && g_app.window->headless()) os::Sleep(kHeadlessIdleMs);
+    static auto last = std::chrono::steady_clock::now();
+    if (g_app.window && g_app.window->headless()) {
+        os::Sleep(kHeadlessIdleMs);
+    } else if (std::chrono::steady_clock::now() - last < kUnpacedStep) {
+        // Presentation only: the game's own timing runs on the process clock.
+        std::this_thread::sleep_for(kUnpacedRest);
+    }
+    last = std::chrono::steady_clock::now();
 }
 
 // Runs the menus until they close; false when the quit message ended the program.
@@ -98,7 +110,7 @@ bool RunMenus(int lastResult, int& exit_code, uint8_t& mode, uint32_t& argument)
         if (DispatchWaitingMessages(exit_code)) return false;
         standin::CheckMusicTrackEnd();
         if (g_app.frontEnd->Frame() == 0) break;
-        YieldWhenHeadless();
+        PaceIdleStep();
     }
     mode = g_app.frontEnd->resultMode;
     argument = g_app.frontEnd->resultArgument;
@@ -123,7 +135,7 @@ bool RunGame(int& exit_code, uint8_t& result, GameKind& kind)
         result = GameFrameStep();
         if (result != 0) return true;
         standin::CheckMusicTrackEnd();
-        YieldWhenHeadless();
+        PaceIdleStep();
     }
 }
 

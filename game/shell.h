@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/shell_stand_ins.h"
+#include "platform/display/display_backend.h"
 #include "platform/display/main_window.h"
 #include "sys/sys_display.h"
 #include "sys/sys_input.h"

@@ -70,8 +70,9 @@ struct Control {
 struct PlayScreen {
     SYS_RECT controlPanel;
     std::vector<Control> controls;
-    int activations = 0;
     void Activate() { ++activations; }
+    // Activations of every play screen so far, for tests.
+    static inline int activations = 0;
 };
 // One while a game runs, made and freed through the world's host.
 extern PlayScreen* g_playScreen;

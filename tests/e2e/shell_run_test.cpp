@@ -67,14 +67,16 @@ protected:
         }
     }
 
-    // Posts the window-close event once the game has run for a while.
-    void CloseWindowDuringGame()
+    // Posts the window-close event (after the others given) once the game has run a while.
+    void CloseWindowDuringGame(std::vector<platform::WindowEvent> before = {})
     {
-        poster_ = std::thread([] {
+        poster_ = std::thread([before] {
             auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (g_appState != kAppInGame && std::chrono::steady_clock::now() < give_up)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (platform::WindowEvent e : before) platform::PostWindowEvent(e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             platform::PostWindowEvent(platform::WindowEvent::kClose);
         });
     }
@@ -101,8 +103,10 @@ protected:
 TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
 {
     WriteFileBytes(dir_.path() / "setup.cfg", "!MOUSE_SPEED 3 \r\n!RESOLUTION 2 \r\n");
-    CloseWindowDuringGame();
+    // Coming back to the front mid-game activates the play screen again.
+    CloseWindowDuringGame({platform::WindowEvent::kFocusLost, platform::WindowEvent::kFocusGained});
     EXPECT_EQ(WinMain(), kExitQuit);
+    EXPECT_EQ(standin::PlayScreen::activations, 1);
 
     // Settings, display, input and the mouse speed come before the audio library.
     EXPECT_TRUE(speech_counted_at_init_);
