@@ -55,6 +55,16 @@ void MissionLoadFile(const char* path) { g_lastMissionFile = path; }
 const std::string& LastMissionFile() { return g_lastMissionFile; }
 bool WritePcxFile(const std::string&, const SYS_SURFACE*) { return false; }
 
+void ClearRecords()
+{
+    g_videos.clear();
+    g_menuPhases.clear();
+    g_lastMissionFile.clear();
+    g_failNextStart = false;
+    PlayScreen::activations = 0;
+    SoundSystem::speechVariantsCounted = false;
+}
+
 void FailNextSessionStart() { g_failNextStart = true; }
 
 bool TakeSessionStartFailure()

@@ -83,6 +83,8 @@ const std::string& LastMissionFile();
 // Screenshots are not written yet.
 bool WritePcxFile(const std::string& path, const SYS_SURFACE* surface);
 
+// Forgets what earlier runs in this process recorded (tests).
+void ClearRecords();
 // For tests of the start-up failure path, which a single-player session start never
 // takes: the next game start fails.
 void FailNextSessionStart();

@@ -37,6 +37,9 @@ protected:
         setenv("HEARTHMOOR_BACKEND", "headless", 1);
         os::SetCurrentClock(&clock_);
         platform::ClearWindowEvents();
+        standin::ClearRecords();
+        g_gameHost.framesPresented = 0;
+        g_appState = kAppBetweenSessions;
         audio::SetCallRecorder([this](std::string_view line) { OnAudioCall(line); });
     }
     void TearDown() override
