@@ -42,6 +42,14 @@ struct SYS_SURFACE {
     // One-pixel outline inside the rectangle.
     void FrameRect(const SYS_RECT& rect, uint8_t colour);
 
+    // Span seed fill of the 4-connected area of the seed's colour inside the
+    // window left..right, top..bottom (all inclusive). 0 when the seed lies
+    // outside the window or already has the colour. The segment stack is
+    // fixed (kFillStack); pushes beyond it are dropped, so a crowded area is
+    // filled only partly, and alike on every machine.
+    static constexpr int kFillStack = 2000;
+    int FloodFill(int x, int y, int left, int top, int right, int bottom, uint8_t colour);
+
     // Bresenham line, both end points drawn.
     void Line(int x1, int y1, int x2, int y2, uint8_t colour);
     // 1 left of the clip rectangle, 2 right, 4 above, 8 below; edges inside.
