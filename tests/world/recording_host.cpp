@@ -2,6 +2,8 @@
 
 #include "world/manager_standins.h"
 
+#include <filesystem>
+
 RecordingHost::RecordingHost() { standin::g_log = &trace; }
 
 RecordingHost::~RecordingHost()
@@ -97,4 +99,12 @@ int RecordingHost::Count(const std::string& line) const
     int n = 0;
     for (const std::string& l : trace) n += l == line;
     return n;
+}
+
+bool RecordingHost::LoadGuiSprites()
+{
+    const std::string path = std::string(HM_TEST_DATA_DIR) + "/data/gfx/res/gui.rx";
+    if (!std::filesystem::exists(path)) return false;
+    sprites.LoadFile(path.c_str());
+    return sprites.Count() > 0;
 }

@@ -2,6 +2,7 @@
 // A world host that writes every call into a trace (shared with the manager stand-ins) and
 // answers from fields a test sets.
 
+#include "game/sprite_list.h"
 #include "world/host.h"
 
 #include <map>
@@ -44,7 +45,11 @@ public:
     void TerrainViewRedrawAll() override;
     MapView MinimapView() override { return view; }
     void MoveMinimapView(int32_t x, int32_t y) override;
-    ShapeMask Sprite(uint16_t) override { return {}; }
+    // Shape masks come from this list; it stays empty unless a test fills it or
+    // loads the generated interface sprites.
+    SpriteList sprites;
+    bool LoadGuiSprites();
+    ShapeMask Sprite(uint16_t id) override { return sprites.Mask(id); }
 
     // Lines of the trace that start with the prefix.
     std::vector<std::string> Lines(const std::string& prefix) const;

@@ -11,6 +11,7 @@
     X(WriteFonts)             \
     X(WriteDefines)           \
     X(WriteMaps)              \
+    X(WriteSprites)           \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);

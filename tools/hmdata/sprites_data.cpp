@@ -1,0 +1,129 @@
+// The interface sprite list "data\gfx\res\gui.rx": the shape masks that the world
+// reads (front areas by facing, target areas, reveal discs) drawn for real, and
+// plain framed placeholders at the numbers the interface uses, so that later
+// pictures only change pixels.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "game/sprite_list.h"
+#include "sys/sys_bitmap.h"
+#include "sys/sys_file.h"
+#include "tools/hmdata/data_out.h"
+
+namespace {
+
+constexpr uint32_t kGuiSprites = 581;
+constexpr uint8_t kMaskPixel = 1;
+
+struct Range {
+    uint16_t first, last;
+};
+
+// Interface pictures: cursors, order icons, buttons, plan marks, unit, house and ware
+// icons, panel pictures by screen mode, tabs, map cursors, ghost markers, message
+// icons, facing cursors, portraits, message-panel frames and the speed indicator.
+constexpr Range kPlaceholders[] = {
+    {0, 8},     {22, 32},   {34, 41},   {48, 48},   {103, 127}, {131, 131}, {140, 180},
+    {250, 279}, {300, 328}, {350, 377}, {401, 410}, {438, 442}, {449, 459}, {476, 481},
+    {490, 499}, {510, 518}, {520, 570}, {580, 580},
+};
+
+bool InsideDisc(int ox, int oy, int r) { return ox * ox + oy * oy <= r * r + r; }
+
+// A mask of w x h whose pixel (px, py) lies on the tile offset (ox, oy) from the
+// placing position, marked where `inside` says.
+template <typename Inside>
+bool AddMask(SpriteList& list, uint16_t number, int w, int h, int left, int top, Inside inside)
+{
+    std::vector<uint8_t> pixels(size_t(w) * h, 0);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+            if (inside(left + px, top + py)) pixels[size_t(py) * w + px] = kMaskPixel;
+    SYS_BITMAP image;
+    image.Create(w, h, pixels.data());
+    const int ok = list.SetImage(number, image);
+    image.Free();
+    return ok != 0;
+}
+
+bool AddDisc(SpriteList& list, uint16_t number, int r)
+{
+    const int size = 2 * r + 1;
+    return AddMask(list, number, size, size, -r, -r, [r](int ox, int oy) { return InsideDisc(ox, oy, r); });
+}
+
+// The area in front of a unit facing the code's direction, reaching r tiles: a
+// widening wedge for the four sides, a quarter disc for the diagonals. The box and
+// its placement follow the world's placement table, so the unit's own tile is
+// never in it.
+bool AddFrontArea(SpriteList& list, uint16_t number, int code, int r)
+{
+    static constexpr int kStep[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    const int dx = kStep[code][0], dy = kStep[code][1];
+    const int w = dx == 0 ? 2 * r + 1 : dx > 0 ? r + 1 : r;
+    const int h = dy == 0 ? 2 * r + 1 : dy > 0 ? r + 1 : r;
+    // Offsets of the box's top-left from the placing position, as the world places it.
+    int left = 0, top = 0;
+    switch (code) {
+    case 0: left = -(w / 2); top = -h; break;
+    case 1: left = 0; top = -h; break;
+    case 2: left = 0; top = -(h / 2); break;
+    case 3: left = 0; top = 0; break;
+    case 4: left = -(w / 2); top = 0; break;
+    case 5: left = -w; top = 0; break;
+    case 6: left = -w; top = -(h / 2); break;
+    default: left = -w; top = -h; break;
+    }
+    const bool diagonal = dx != 0 && dy != 0;
+    return AddMask(list, number, w, h, left, top, [=](int ox, int oy) {
+        const int along = ox * dx + oy * dy;
+        const int across = std::abs(ox * dy - oy * dx);
+        if (along < 1 || !InsideDisc(ox, oy, r)) return false;
+        return diagonal ? across <= along : across <= along + 1;
+    });
+}
+
+bool AddPlaceholder(SpriteList& list, uint16_t number)
+{
+    constexpr int kSize = 16;
+    std::vector<uint8_t> pixels(kSize * kSize, uint8_t(20 + number % 200));
+    for (int i = 0; i < kSize; ++i) {
+        pixels[i] = pixels[(kSize - 1) * kSize + i] = 15;
+        pixels[i * kSize] = pixels[i * kSize + kSize - 1] = 15;
+    }
+    SYS_BITMAP image;
+    image.Create(kSize, kSize, pixels.data());
+    const int ok = list.SetImage(number, image);
+    image.Free();
+    return ok != 0;
+}
+
+bool BuildGuiList(SpriteList& list)
+{
+    if (!list.Resize(kGuiSprites)) return false;
+    for (const Range& range : kPlaceholders)
+        for (uint16_t n = range.first; n <= range.last; ++n)
+            if (!AddPlaceholder(list, n)) return false;
+    // Targets a group watches for, by its facing, and all around it.
+    for (int code = 0; code < 8; ++code)
+        if (!AddFrontArea(list, uint16_t(50 + code), code, 7)) return false;
+    if (!AddDisc(list, 58, 6)) return false;
+    // What a group can shoot at (3..11 tiles), and a tower's reach around it.
+    for (int code = 0; code < 8; ++code)
+        if (!AddFrontArea(list, uint16_t(411 + code), code, 11)) return false;
+    if (!AddDisc(list, 419, 8)) return false;
+    for (int r = 1; r <= 16; ++r)
+        if (!AddDisc(list, uint16_t(419 + r), r)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool WriteSprites(const DataOut& out)
+{
+    const char* path = "data\\gfx\\res\\gui.rx";
+    SpriteList list;
+    if (!BuildGuiList(list)) return DataOut::Fail(path, "sprite refused");
+    return out.WriteFile(path, [&](SYS_FILE& file) { return list.Write(file) != 0; });
+}
