@@ -5,6 +5,7 @@
 
 #include "sys/sys_file.h"
 
+#include "world/game_random.h"
 #include "world/terrain_map.h"
 
 Animation HouseTypes::animals_[HouseTypes::kAnimals];
@@ -25,6 +26,39 @@ int HouseType::CountCells(uint8_t bit) const
     for (uint8_t cell : footprint)
         if (cell & bit) ++count;
     return count;
+}
+
+int HouseType::NthCell(uint8_t bit, int n) const
+{
+    for (int i = 0; i < Footprint::kSize * Footprint::kSize; ++i)
+        if ((footprint[i] & bit) && n-- == 0) return i;
+    return -1;
+}
+
+int HouseType::RandomStandSpot(uint8_t& x, uint8_t& y, bool (*busy)(uint16_t unit)) const
+{
+    if (standCellCount == 0 || !g_gameRandom) return 0;
+    const int cell = NthCell(Footprint::kStandSpot, g_gameRandom->Below(standCellCount));
+    TerrainMap* map = g_terrainMap;
+    if (cell < 0 || !map) return 0;
+    const int tx = x - Footprint::kAnchor + cell % Footprint::kSize;
+    const int ty = y - Footprint::kAnchor + cell / Footprint::kSize;
+    if (!map->InMap(tx, ty)) return 0;
+    const ::Tile* t = map->Tile(uint8_t(tx), uint8_t(ty));
+    if (!t->IsWalkable()) return 0;
+    if (busy && t->unit != ::Tile::kNone && busy(t->unit)) return 0;
+    x = uint8_t(tx);
+    y = uint8_t(ty);
+    return 1;
+}
+
+void HouseType::RandomHouseCell(uint8_t& x, uint8_t& y) const
+{
+    if (houseCellCount == 0 || !g_gameRandom) return;
+    const int cell = NthCell(Footprint::kHouse, g_gameRandom->Below(houseCellCount));
+    if (cell < 0) return;
+    x = uint8_t(x - entranceX - Footprint::kAnchor + cell % Footprint::kSize);
+    y = uint8_t(y - entranceY - Footprint::kAnchor + cell / Footprint::kSize);
 }
 
 int HouseType::LevelCell(uint8_t& x, uint8_t& y, int n) const
@@ -59,8 +93,8 @@ void HouseType::Sanitize()
     if (workerType >= 41) workerType = kNoWorker;
     // Damage and building progress divide by these.
     if (maxHitPoints == 0) maxHitPoints = 1;
-    for (uint16_t& steps : buildSteps)
-        if (steps == 0) steps = 1;
+    for (int phase = 0; phase < 2; ++phase)
+        if (buildSteps[phase] == 0) buildSteps[phase] = 1;
     // Random picks take the n-th marked cell, so a count may not exceed the marked cells.
     const uint16_t stand = uint16_t(CountCells(Footprint::kStandSpot));
     const uint16_t house = uint16_t(CountCells(Footprint::kHouse));

@@ -14,7 +14,10 @@
 #include "world/map_element_table.h"
 #include "world/terrain_map.h"
 #include "world/terrain_patterns.h"
+#include "world/map_cursor.h"
+#include "world/pointer_tile.h"
 #include "world/unit_types.h"
+#include "world/world.h"
 
 namespace fs = std::filesystem;
 
@@ -270,4 +273,32 @@ TEST_F(GeneratedData, MapsLoadWithEverythingDerivedAlready)
         EXPECT_GT(building, int(w * h / 4));
     }
     EXPECT_TRUE(sawLargest);
+}
+
+TEST(GeneratedWorld, MissionMapsAndDefinitionsLoadIntoTheWorld)
+{
+    const fs::path old = fs::current_path();
+    fs::current_path(HM_TEST_DATA_DIR);
+    HouseTypes::StaticInit();
+    UnitTypes::StaticInit();
+    ASSERT_TRUE(World::Load("data\\maps\\valley.map"));
+    ASSERT_NE(g_terrainMap, nullptr);
+    EXPECT_EQ(g_terrainMap->Width(), 64u);
+    EXPECT_EQ(g_terrainMap->Height(), 48u);
+    EXPECT_EQ(g_mapCursor->maxX, 62u);
+    EXPECT_EQ(g_mapCursor->maxY, 46u);
+    EXPECT_EQ(g_pointerTile->x, 10);
+    EXPECT_EQ(+UnitTypes::Get(0)->hitPoints, 20);
+    EXPECT_EQ(+HouseTypes::Get(11)->workerType, 255);
+    const uint64_t first = World::Hash();
+    ASSERT_TRUE(World::Load("data\\maps\\valley.map"));
+    EXPECT_EQ(World::Hash(), first);
+    // A path out of the data folder is refused and leaves the empty world.
+    for (const char* bad : {"data\\..\\data\\maps\\valley.map", "/etc/hostname", "C:\\maps\\valley.map"}) {
+        World::Load(bad);
+        EXPECT_EQ(g_terrainMap->Width(), 96u) << bad;
+    }
+    World::Destroy();
+    EXPECT_EQ(g_terrainMap, nullptr);
+    fs::current_path(old);
 }

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "tests/world/terrain_fixture.h"
+#include "world/game_random.h"
+#include "world/house_types.h"
+
+namespace {
+
+// A 2 x 2 house on cells (4..5, 4..5) with stand spots left and right of it, the plan point
+// one cell right of the anchor.
+HouseType SmallHouse()
+{
+    HouseType h;
+    for (int cy = 4; cy <= 5; ++cy) {
+        for (int cx = 4; cx <= 5; ++cx) h.footprint[cy * 10 + cx] = Footprint::kHouse | Footprint::kLevelled;
+        h.footprint[cy * 10 + 3] = Footprint::kStandSpot;
+        h.footprint[cy * 10 + 6] = Footprint::kStandSpot;
+    }
+    h.entranceX = 1;
+    h.entranceY = 0;
+    h.standCellCount = 4;
+    h.houseCellCount = 4;
+    return h;
+}
+
+bool BusyUnit(uint16_t unit) { return unit == 77; }
+
+class HouseCellsTest : public TerrainTest {
+protected:
+    void SetUp() override
+    {
+        TerrainTest::SetUp();
+        g_gameRandom = &random;
+    }
+    void TearDown() override
+    {
+        g_gameRandom = nullptr;
+        TerrainTest::TearDown();
+    }
+    GameRandom random;
+};
+
+}  // namespace
+
+TEST_F(HouseCellsTest, LevelCellsAreCountedFromThePlanPoint)
+{
+    const HouseType h = SmallHouse();
+    struct Case {
+        int n, result, x, y;
+    } cases[] = {{0, 1, 19, 20}, {1, 1, 20, 20}, {3, 1, 20, 21}, {4, 0, 21, 21}};
+    for (const Case& c : cases) {
+        uint8_t x = 21, y = 21;  // plan point of a house anchored at (20, 21)
+        EXPECT_EQ(h.LevelCell(x, y, c.n), c.result) << c.n;
+        if (c.result) {
+            EXPECT_EQ(x, c.x) << c.n;
+            EXPECT_EQ(y, c.y) << c.n;
+        }
+    }
+    At(20, 21)->passability = 0;
+    uint8_t x = 21, y = 21;
+    EXPECT_EQ(h.LevelCell(x, y, 3), 0);
+    EXPECT_EQ(x, 21);
+}
+
+TEST_F(HouseCellsTest, RandomSpotsStayOnTheirCells)
+{
+    const HouseType h = SmallHouse();
+    std::set<std::pair<int, int>> stands, cells;
+    At(18, 20)->unit = 77;  // a builder at work on the stand spot left of the top row
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        uint8_t x = 20, y = 21;
+        if (h.RandomStandSpot(x, y, BusyUnit)) stands.insert({x, y});
+        else ++refused;
+        uint8_t px = 21, py = 21;
+        h.RandomHouseCell(px, py);
+        cells.insert({px, py});
+    }
+    EXPECT_EQ(stands, (std::set<std::pair<int, int>>{{18, 21}, {21, 20}, {21, 21}}));
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(cells, (std::set<std::pair<int, int>>{{19, 20}, {20, 20}, {19, 21}, {20, 21}}));
+
+    HouseType none;
+    uint8_t x = 20, y = 21;
+    EXPECT_EQ(none.RandomStandSpot(x, y), 0);
+    none.RandomHouseCell(x, y);
+    EXPECT_EQ(x, 20);
+    EXPECT_EQ(y, 21);
+}
