@@ -112,12 +112,12 @@ protected:
             }
         }
         ASSERT_EQ(walkerRoutes, routes.pool().count()) << "a route has no walker";
-        for (uint32_t i = 0; i < kSize * kSize; ++i) {
+        for (uint32_t i = 0; i < map->Width() * map->Height(); ++i) {
             const uint16_t onTile = map->TileAt(i)->unit;
             if (onTile == kNoUnit) continue;
             Unit* u = units.GetUsed(onTile);
             ASSERT_NE(u, nullptr) << "tile " << i << " names a free slot";
-            ASSERT_EQ(uint32_t(u->y) * kSize + u->x, i);
+            ASSERT_EQ(uint32_t(u->y) * map->Width() + u->x, i);
         }
         for (uint32_t g = 0; g < groups.pool().capacity(); ++g) {
             Group* group = groups.GetUsed(uint16_t(g));

@@ -1,5 +1,7 @@
 #include "tests/world/unit_fixture.h"
 
+#include "sys/byte_io.h"
+
 namespace {
 
 using UnitPoolTest = UnitWorld;
@@ -351,6 +353,52 @@ TEST_F(UnitPoolTest, WalkToPrefersRoadsBetweenRoadTiles)
     map->Tile(4, 2)->decal = 0;
     ASSERT_EQ(u.WalkTo(4, 2, 1, 0), 1);
     EXPECT_EQ(routes.Get(u.WalkRoute())->dir[0], 2) << "no road at the goal: straight on";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnitPoolTest, PoolsSaveAndLoadAsTheyStand)
+{
+    const uint16_t walker = units.Create(1, 0, 3, 3);
+    ASSERT_EQ(units.Get(walker)->WalkTo(9, 9, 1, 0), 1);
+    units.Create(14, 2, 4, 4);
+    units.Create(17, 2, 5, 4);
+    ByteWriter out;
+    units.Save(out);
+    routes.Save(out);
+    groups.Save(out);
+    EXPECT_EQ(out.size(), (20u + 2000 * 58) + (20u + 1000 * 244) + (32u + 20 + 100 * 192));
+
+    UnitPool u2;
+    RoutePool r2;
+    GroupPool g2;
+    ASSERT_TRUE(u2.Init());
+    ASSERT_TRUE(r2.Init());
+    ASSERT_TRUE(g2.Init());
+    ByteReader in(out.bytes().data(), out.size());
+    ASSERT_TRUE(u2.Load(in));
+    ASSERT_TRUE(r2.Load(in));
+    ASSERT_TRUE(g2.Load(in));
+    EXPECT_TRUE(in.AtEnd());
+    ByteWriter again;
+    u2.Save(again);
+    r2.Save(again);
+    g2.Save(again);
+    EXPECT_EQ(again.bytes(), out.bytes());
+    EXPECT_EQ(+g2.groupCount[2], 2);
+    // The loaded pools keep their record rules: a free slot is reused.
+    g_unitPool = &u2;
+    EXPECT_EQ(u2.Create(1, 0, 8, 8), 3);
+    g_unitPool = &units;
+
+    // A short save leaves a pool as it was.
+    GroupPool g3;
+    ASSERT_TRUE(g3.Init());
+    ByteReader shortIn(out.bytes().data(), 40);
+    EXPECT_FALSE(g3.Load(shortIn));
+    EXPECT_EQ(+g3.groupCount[0], 0);
 }
 
 }  // namespace
