@@ -281,6 +281,11 @@ TEST_F(LobbyClientTest, FrameThatDoesNotFitIsRefusedWholeAndAFullSocketIsNoFailu
     ASSERT_EQ(listener.Create(CLobbyClient::kLobbyPort, SOCK_STREAM, address.c_str(), 0), 1);
     int error = 0;
     ASSERT_TRUE(net::Listen(listener.Handle(), 1, error));
+    // Frames before the hello are dropped, so enciphered bytes never come first.
+    CLobbyMessage early(14);
+    early.AppendU32(0xDEADBEEF);
+    EXPECT_EQ(client->SendMessage(early), kTavoOk);
+    EXPECT_EQ(client->SendBufferedBytes(), 0u);
     ASSERT_EQ(client->Connect(address.c_str()), kTavoOk);
     int peer = -1;
     ASSERT_TRUE(WaitUntil([&] {
@@ -292,6 +297,7 @@ TEST_F(LobbyClientTest, FrameThatDoesNotFitIsRefusedWholeAndAFullSocketIsNoFailu
     // The opening byte and the hello, then nothing until this test reads.
     std::vector<uint8_t> head(9);
     ASSERT_TRUE(WaitUntil([&] { return recv(peer, head.data(), 9, MSG_PEEK | MSG_DONTWAIT) == 9; }));
+    EXPECT_EQ(Hex(head), "19feff080078563412") << "opening byte, then the plain hello with the seed";
     ASSERT_TRUE(WaitUntil([&] { return client->SendBufferedBytes() == 0; }));
 
     CLobbyMessage tooBig(14);
@@ -330,6 +336,24 @@ TEST_F(LobbyClientTest, FrameThatDoesNotFitIsRefusedWholeAndAFullSocketIsNoFailu
         ASSERT_EQ(all[at + 2] | (all[at + 3] << 8), 20004);
     }
     net::CloseSocket(peer);
+}
+
+TEST_F(LobbyClientTest, PeriodicWorkSendsKeepAliveAndStatusFrames)
+{
+    os::ScaledClock faster(300); // 30 s in 100 ms
+    client = std::make_unique<TestClient>(&faster);
+    client->SetSink(&sink);
+    ASSERT_EQ(client->InitializeWithSeed(kGameId, 1471, nullptr, 4, kSeed), kTavoOk);
+    LobbydProcess server(dir);
+    ConnectTo(std::string(kAccept) + "expect 19\nexpect 19\nexpect 20\nclose\n", server);
+    ASSERT_TRUE(WaitUntil([&] { return client->Established(); }));
+    client->PollThread()->PostRequest(CNetworkPollThread::kEnablePeriodicWork, 0, 0, nullptr);
+    client->SetKeepAlive(true); // the first keep-alive goes at once
+    ASSERT_TRUE(server.WaitForLine("session end")) << server.Log();
+    const std::string log = server.Log();
+    EXPECT_EQ(log.find("missing"), std::string::npos) << log;
+    EXPECT_NE(log.find("frame 20 4 "), std::string::npos) << log;
+    client.reset(); // before its clock goes
 }
 
 } // namespace

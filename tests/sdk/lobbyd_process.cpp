@@ -12,7 +12,7 @@ extern char** environ;
 
 LobbydProcess::~LobbydProcess()
 {
-    if (pid_ > 0 && Wait(5000) == -1 && pid_ > 0) {
+    if (pid_ > 0 && !WaitUntil([&] { return Reaped(); }, 5000)) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -36,7 +36,9 @@ bool LobbydProcess::Start(const std::string& address, const std::string& script,
     pid_t pid = -1;
     if (posix_spawn(&pid, HM_LOBBYD, nullptr, nullptr, argv.data(), environ) != 0) return false;
     pid_ = pid;
-    return WaitForLine("listening ");
+    // A server that cannot listen ends at once; no need to wait the whole bound.
+    WaitUntil([&] { return Log().find("listening ") != std::string::npos || Reaped(); });
+    return Log().find("listening ") != std::string::npos;
 }
 
 std::string LobbydProcess::Log() const { return ReadFileBytes(log_); }
@@ -55,12 +57,18 @@ bool LobbydProcess::WaitForLine(const std::string& text, int limitMs) const
     return WaitUntil([&] { return Log().find(text) != std::string::npos; }, limitMs);
 }
 
+bool LobbydProcess::Reaped()
+{
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
 int LobbydProcess::Wait(int limitMs)
 {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limitMs);
-    if (!ended) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!WaitUntil([&] { return Reaped(); }, limitMs)) return -1;
+    return exitCode_;
 }

@@ -25,7 +25,11 @@ public:
     int Wait(int limitMs = 15000);
 
 private:
+    // True once the process has ended (its exit code is then kept).
+    bool Reaped();
+
     const TempDir& dir_;
+    int exitCode_ = -1;
     std::string log_;
     int pid_ = -1;
 };
