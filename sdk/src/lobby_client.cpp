@@ -125,11 +125,13 @@ void CLobbyClient::Reset()
 
 void CLobbyClient::OnConnect(int error)
 {
+    const uint32_t serial = Serial();
     if (error == 0) {
         const uint8_t opening = kOpeningByte;
         if (Send(&opening, 1) != 1) error = LastError() ? LastError() : net::ProtocolError();
     }
     if (error != 0) {
+        if (Serial() != serial) return;
         Reset();
         if (ITavoServiceSink* sink = Sink()) sink->OnDisconnected(static_cast<uint32_t>(error), nullptr);
         return;
@@ -137,6 +139,7 @@ void CLobbyClient::OnConnect(int error)
     {
         // The hello is the one frame that goes out plain.
         os::LockGuard hold(lobbyLock_);
+        if (Serial() != serial) return;
         uint8_t* at = sendBuffer_ + sendLength_;
         PutU16(at, kHelloId);
         PutU16(at + 2, 8);
@@ -183,7 +186,7 @@ uint32_t CLobbyClient::Flush()
         }
     }
     if (failure) {
-        Fail(failure);
+        Fail(failure, 0);
         return kTavoFailed;
     }
     return kTavoOk;
@@ -192,24 +195,25 @@ uint32_t CLobbyClient::Flush()
 void CLobbyClient::OnWrite(int error)
 {
     if (error) {
-        Fail(error);
+        Fail(error, Serial());
         return;
     }
     Flush();
 }
 
-void CLobbyClient::OnClose(int error) { Fail(error); }
+void CLobbyClient::OnClose(int error) { Fail(error, Serial()); }
 
 void CLobbyClient::OnRead(int error)
 {
+    const uint32_t serial = Serial();
     if (error) {
-        Fail(error);
+        Fail(error, serial);
         return;
     }
     CLobbyMessage frame;
     bool first = true;
     for (;;) {
-        const int taken = TakeFrame(frame, first);
+        const int taken = TakeFrame(frame, first, serial);
         first = false;
         if (taken != 1) return;
         HandleMessage(frame);
@@ -217,6 +221,11 @@ void CLobbyClient::OnRead(int error)
 }
 
 int CLobbyClient::TakeFrame(CLobbyMessage& frame, bool receiveFirst)
+{
+    return TakeFrame(frame, receiveFirst, Serial());
+}
+
+int CLobbyClient::TakeFrame(CLobbyMessage& frame, bool receiveFirst, uint32_t serial)
 {
     if (receiveFirst) {
         size_t room;
@@ -228,15 +237,16 @@ int CLobbyClient::TakeFrame(CLobbyMessage& frame, bool receiveFirst)
         uint8_t local[kReceiveBufferBytes];
         const long got = room ? Receive(local, room, 0) : 0;
         if (room && got == 0) {
-            Fail(0);
+            Fail(0, serial);
             return -1;
         }
         if (got < 0 && !net::IsWouldBlock(LastError())) {
-            Fail(LastError());
+            Fail(LastError(), serial);
             return -1;
         }
         if (got > 0) {
             os::LockGuard hold(lobbyLock_);
+            if (Serial() != serial) return -1;
             const size_t n = std::min(static_cast<size_t>(got), kReceiveBufferBytes - receiveCount_);
             std::memcpy(receiveBuffer_ + receiveCount_, local, n);
             receiveCount_ += n;
@@ -245,6 +255,7 @@ int CLobbyClient::TakeFrame(CLobbyMessage& frame, bool receiveFirst)
     bool broken = false;
     {
         os::LockGuard hold(lobbyLock_);
+        if (Serial() != serial) return -1;
         if (receiveCount_ < CLobbyMessage::kHeaderBytes) return 0;
         const uint16_t id = GetU16(receiveBuffer_);
         const uint16_t length = GetU16(receiveBuffer_ + 2);
@@ -260,7 +271,7 @@ int CLobbyClient::TakeFrame(CLobbyMessage& frame, bool receiveFirst)
         }
     }
     if (broken) {
-        Fail(net::ProtocolError());
+        Fail(net::ProtocolError(), serial);
         return -1;
     }
     return 1;
@@ -302,8 +313,9 @@ void CLobbyClient::HandleIdentifyAnswer(const CLobbyMessage& frame)
     if (sink) sink->OnConnected(value);
 }
 
-void CLobbyClient::Fail(int code)
+void CLobbyClient::Fail(int code, uint32_t serial)
 {
+    if (serial && Serial() != serial) return;
     Shutdown();
     Reset();
     EndConnection(code);

@@ -52,6 +52,7 @@ public:
     // 1 when a whole frame was taken, 0 when none is buffered, -1 when the
     // connection ended while receiving or on a broken frame.
     int TakeFrame(CLobbyMessage& frame, bool receiveFirst);
+    int TakeFrame(CLobbyMessage& frame, bool receiveFirst, uint32_t serial);
     virtual void HandleMessage(const CLobbyMessage& frame);
 
     void SetSink(ITavoServiceSink* sink) { sink_.store(sink); }
@@ -67,8 +68,9 @@ public:
 
 private:
     void EndConnection(int code);
-    // The socket is shut down and dropped, then the connection ends.
-    void Fail(int code);
+    // The socket is shut down and dropped, then the connection ends. An event
+    // of a socket that a new Connect has replaced meanwhile changes nothing.
+    void Fail(int code, uint32_t serial);
     void HandleIdentifyAnswer(const CLobbyMessage& frame);
     void SendEmpty(uint16_t id);
 
