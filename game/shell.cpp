@@ -1,9 +1,7 @@
 #include "game/shell.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "game/game_host.h"
 #include "game/screen_mode.h"
@@ -30,11 +28,9 @@ constexpr int kMixRate = 21050;
 constexpr uint8_t kKeyF12 = 88;
 constexpr uint8_t kKeySpace = 57;
 constexpr uint8_t kFillerColour = 3;
-// Presenting waits for the display's vsync. Without one (headless, or a screen that
-// does not wait) an idle step still yields the processor for a moment.
+// Presenting a frame waits for the display's vsync (or the display's own frame limit).
+// Headless nothing waits, so an idle step yields the processor for a moment.
 constexpr uint32_t kHeadlessIdleMs = 5;
-constexpr auto kUnpacedStep = std::chrono::milliseconds(4);
-constexpr auto kUnpacedRest = std::chrono::milliseconds(2);
 
 bool g_quitPosted = false;
 int g_quitCode = 0;
@@ -90,14 +86,7 @@ bool DispatchWaitingMessages(int& exit_code)
 
 void PaceIdleStep()
 {
-    static auto last = std::chrono::steady_clock::now();
-    if (g_app.window && g_app.window->headless()) {
-        os::Sleep(kHeadlessIdleMs);
-    } else if (std::chrono::steady_clock::now() - last < kUnpacedStep) {
-        // Presentation only: the game's own timing runs on the process clock.
-        std::this_thread::sleep_for(kUnpacedRest);
-    }
-    last = std::chrono::steady_clock::now();
+    if (g_app.window && g_app.window->headless()) os::Sleep(kHeadlessIdleMs);
 }
 
 // Runs the menus until they close; false when the quit message ended the program.
@@ -107,7 +96,11 @@ bool RunMenus(int lastResult, int& exit_code, uint8_t& mode, uint32_t& argument)
     g_app.frontEnd = new standin::FrontEnd(lastResult);
     standin::MusicFadeIn();
     for (;;) {
-        if (DispatchWaitingMessages(exit_code)) return false;
+        if (DispatchWaitingMessages(exit_code)) {
+            delete g_app.frontEnd;
+            g_app.frontEnd = nullptr;
+            return false;
+        }
         standin::CheckMusicTrackEnd();
         if (g_app.frontEnd->Frame() == 0) break;
         PaceIdleStep();
@@ -373,7 +366,8 @@ void DrawPauseFrame(SYS_SURFACE* surface)
     GameSessionHeader& h = g_session->image.header;
     bool drew = h.minimapRedraw || h.interfaceRedraw;
     h.minimapRedraw = 0;
-    // Darkened once per change, so the pause text stays readable.
+    // The minimap, play screen and views draw here once they exist; then the screen is
+    // darkened and the pause text written, once per change, so that it stays readable.
     if (!drew) return;
     (void)surface;
     h.interfaceRedraw = 0;
