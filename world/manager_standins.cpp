@@ -191,4 +191,43 @@ void TransportJobGiveBackOutput(uint16_t job) { Call("TransportJobPool::GiveBack
 void TransportJobRemove(uint16_t job) { Call("TransportJobPool::Remove", {job}); }
 void PlanRelease(uint16_t plan) { Call("PlanPool::Release", {plan}); }
 
+namespace {
+bool Listed(const std::vector<uint16_t>& list, uint16_t id)
+{
+    for (uint16_t v : list) {
+        if (v == id) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type) { Call("PlayerStats::HouseBuilt", {owner, type}); }
+void PlayerStatsHouseRemoved(uint8_t owner, uint8_t type) { Call("PlayerStats::HouseRemoved", {owner, type}); }
+void PlayerStatsSiteStarted(uint8_t owner, uint8_t type) { Call("PlayerStats::SiteStarted", {owner, type}); }
+void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type) { Call("PlayerStats::SiteRemoved", {owner, type}); }
+void RevealAroundHouse(uint16_t house) { Call("TerrainEditor::RevealAroundHouse", {house}); }
+void LayRoad(uint8_t x, uint8_t y, uint8_t owner) { Call("TerrainEditor::LayRoad", {x, y, owner}); }
+void ClearHouseTiles(uint16_t house) { Call("TerrainEditor::ClearHouseTiles", {house}); }
+void LeaveRubble(uint16_t house) { Call("TerrainEditor::LeaveRubble", {house}); }
+void MarkSite(uint16_t house, bool lay) { Call("TerrainEditor::MarkSite", {house, lay ? 1u : 0u}); }
+bool CanPlaceHouse(uint8_t, uint8_t, uint8_t, uint8_t) { return g_records.houseSiteFree; }
+void UnitsReleaseBuilders(uint16_t house) { Call("UnitPool::ReleaseBuilders", {house}); }
+void UnitsAbortDeliveriesTo(uint16_t house) { Call("UnitPool::AbortDeliveriesTo", {house}); }
+void UnitsAbortWalkToHouse(uint16_t house) { Call("UnitPool::AbortWalkToHouse", {house}); }
+void GroupsCancelAttackHouse(uint16_t house) { Call("Group::CancelAttackHouse", {house}); }
+void AiOnHouseBuilt(uint8_t player, uint16_t house) { Call("Ai::OnHouseBuilt", {player, house}); }
+void AiArmyDropHouseOrders(uint8_t player, uint16_t house) { Call("AiArmy::DropHouseOrders", {player, house}); }
+void AiBuilderRestartSite(uint8_t player, uint16_t house) { Call("AiBuilder::RestartSite", {player, house}); }
+bool HouseNeedsBuilder(uint16_t house) { return Listed(g_records.needBuilder, house); }
+bool HouseCanProduce(uint16_t house) { return Listed(g_records.canProduce, house); }
+void HouseProduce(uint16_t house) { Call("House::Produce", {house}); }
+void HouseProductionTick(uint16_t house) { Call("House::ProductionTick", {house}); }
+bool HouseSendHungryOut(uint16_t house)
+{
+    Call("House::SendHungryOut", {house});
+    return Listed(g_records.hungryLeave, house);
+}
+void InnSendAwayHungry(uint16_t house) { Call("Inn::SendAwayHungry", {house}); }
+void OpenDemolishPage(uint16_t house) { Call("ControlPanel::OpenDemolishPage", {house}); }
+
 }  // namespace standin

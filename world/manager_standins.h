@@ -43,6 +43,10 @@ struct Records {
     uint8_t spiralY = 0;
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);
     bool planPlaceable = false;
+    bool houseSiteFree = false;          // what MapSearch::CanPlaceHouse answers
+    std::vector<uint16_t> needBuilder;   // sites for which House::NeedsBuilder holds
+    std::vector<uint16_t> canProduce;    // houses for which House::CanProduce holds
+    std::vector<uint16_t> hungryLeave;   // houses whose hungry workers leave
     uint8_t missionEnd = 1;  // 1 running, 2 won, 3 lost
     bool netHost = false;
     bool ai[8] = {};
@@ -153,5 +157,32 @@ uint8_t TransportJobOwner(uint16_t job);
 void TransportJobGiveBackOutput(uint16_t job);
 void TransportJobRemove(uint16_t job);
 void PlanRelease(uint16_t plan);
+
+// What houses, plans, stores and transport jobs ask of player statistics, terrain editing,
+// map searches, units, groups, computer players, house work and the interface.
+void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type);
+void PlayerStatsHouseRemoved(uint8_t owner, uint8_t type);
+void PlayerStatsSiteStarted(uint8_t owner, uint8_t type);
+void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type);
+void RevealAroundHouse(uint16_t house);
+void LayRoad(uint8_t x, uint8_t y, uint8_t owner);
+void ClearHouseTiles(uint16_t house);
+void LeaveRubble(uint16_t house);
+void MarkSite(uint16_t house, bool lay);
+bool CanPlaceHouse(uint8_t x, uint8_t y, uint8_t type, uint8_t player);
+void UnitsReleaseBuilders(uint16_t house);
+void UnitsAbortDeliveriesTo(uint16_t house);
+void UnitsAbortWalkToHouse(uint16_t house);
+void GroupsCancelAttackHouse(uint16_t house);
+void AiOnHouseBuilt(uint8_t player, uint16_t house);
+void AiArmyDropHouseOrders(uint8_t player, uint16_t house);
+void AiBuilderRestartSite(uint8_t player, uint16_t house);
+bool HouseNeedsBuilder(uint16_t house);
+bool HouseCanProduce(uint16_t house);
+void HouseProduce(uint16_t house);
+void HouseProductionTick(uint16_t house);
+bool HouseSendHungryOut(uint16_t house);
+void InnSendAwayHungry(uint16_t house);
+void OpenDemolishPage(uint16_t house);
 
 }  // namespace standin
