@@ -100,6 +100,18 @@ bool AreaList::TileHolds(uint8_t terrain, uint8_t type)
     }
 }
 
+int AreaList::StoneStage(uint8_t terrain)
+{
+    return TileHolds(terrain, AreaType::kStone) ? (terrain - 128) % 5 + 1 : 0;
+}
+
+int AreaList::OreStage(uint8_t terrain, uint8_t type)
+{
+    static constexpr uint8_t kBefore[AreaType::kTypes] = {0, 151, 143, 147};
+    if (type == AreaType::kStone || !TileHolds(terrain, type)) return 0;
+    return terrain - kBefore[type];
+}
+
 int AreaList::ClassifyTile(const Tile& tile)
 {
     static constexpr uint8_t kOrder[4] = {AreaType::kStone, AreaType::kOre3, AreaType::kOre2, AreaType::kOre1};

@@ -58,6 +58,9 @@ public:
     int Contains(int32_t x, int32_t y, uint8_t type);
     static int ClassifyTile(const Tile& tile);
     static bool TileHolds(uint8_t terrain, uint8_t type);
+    // Stage of a resource tile: 1..5 for stone, 1..4 for ore; 0 for other ground.
+    static int StoneStage(uint8_t terrain);
+    static int OreStage(uint8_t terrain, uint8_t type);
 
     void Save(ByteWriter& out) const;
     // Refuses a damaged pool (the list is then left empty) and clips every area to the map.

@@ -41,6 +41,18 @@ TEST_F(AreaListTest, EachTypeMatchesOnlyItsOwnTerrain)
         t.terrain = c.terrain;
         EXPECT_EQ(AreaList::ClassifyTile(t), c.type) << int(c.terrain);
     }
+    struct Stage {
+        uint8_t terrain, type;
+        int stage;
+    } stages[] = {
+        {128, 0, 1}, {132, 0, 5}, {133, 0, 1}, {137, 0, 5}, {138, 0, 0}, {152, 1, 1}, {155, 1, 4},
+        {144, 2, 1}, {147, 2, 4}, {148, 3, 1}, {151, 3, 4}, {151, 2, 0}, {130, 1, 0},
+    };
+    for (const Stage& s : stages) {
+        const int got = s.type == AreaType::kStone ? AreaList::StoneStage(s.terrain)
+                                                   : AreaList::OreStage(s.terrain, s.type);
+        EXPECT_EQ(got, s.stage) << int(s.terrain) << "/" << int(s.type);
+    }
     // A type without a resource never holds anything.
     for (int terrain = 0; terrain < 256; ++terrain) EXPECT_FALSE(AreaList::TileHolds(uint8_t(terrain), 4));
 }
