@@ -10,6 +10,7 @@
 #include "world/command_queue.h"
 #include "world/game_session.h"
 #include "world/manager_standins.h"
+#include "world/unit_pool.h"
 #include "world/world.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
@@ -176,11 +177,26 @@ bool StartSession(const Options& o, std::string& error)
     return true;
 }
 
+// Persons of the player, soldiers among them.
+void CountUnits(uint8_t player, standin::PlayerCounts& c)
+{
+    if (!g_unitPool) return;
+    c.units = 0;
+    c.soldiers = 0;
+    for (uint32_t i = 0; i <= g_unitPool->pool().highestUsed() && i < g_unitPool->pool().capacity(); ++i) {
+        const Unit* u = g_unitPool->GetUsed(static_cast<uint16_t>(i));
+        if (!u || !u->IsPerson() || u->owner != player) continue;
+        ++c.units;
+        if (u->IsSoldier()) ++c.soldiers;
+    }
+}
+
 void PrintStats()
 {
     for (uint8_t p = 0; p < kMaxPlayers; ++p) {
         if (!g_session->player(p).present) continue;
         standin::PlayerCounts c = standin::CountsOf(p);
+        CountUnits(p, c);
         std::printf("player=%u houses=%u/%u units=%u soldiers=%u wares=%u\n", p, c.houses, c.sites,
                     c.units, c.soldiers, c.wares);
     }
