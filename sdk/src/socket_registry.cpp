@@ -163,6 +163,12 @@ void CSocketRegistry::Sweep(int firstWaitMs)
     for (int fd : closing) net::CloseSocket(fd);
 }
 
+bool CSocketRegistry::SweepInProgress()
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    return sweeping_;
+}
+
 void CSocketRegistry::WriteSweep()
 {
     std::vector<Polled> polled = Gather(Phase::Write);

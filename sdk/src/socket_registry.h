@@ -42,6 +42,7 @@ public:
     // One sweep: write, error and time-out, then read events. `firstWaitMs`
     // bounds the wait for any readiness.
     void Sweep(int firstWaitMs = kFirstWaitMs);
+    bool SweepInProgress();
 
 private:
     struct Node {

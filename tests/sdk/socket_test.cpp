@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -157,6 +158,30 @@ TEST(SocketSweep, HandlerThatDeletesAnotherListedSocketCausesNoVisitOfIt)
     delete third;
     sender.Close();
     EXPECT_EQ(CSocketRegistry::Global().Count(), 0u);
+}
+
+TEST(SocketSweep, HandleClosedByAnotherThreadStaysOpenUntilTheSweepEnds)
+{
+    const std::string address = TestLoopbackAddress();
+    CountingSocket quiet;
+    CountingSocket closing;
+    ASSERT_EQ(quiet.Create(0, SOCK_DGRAM, address.c_str(), CSocketBase::kInterestRead), 1);
+    ASSERT_EQ(closing.Create(0, SOCK_DGRAM, address.c_str(), CSocketBase::kInterestRead), 1);
+    const int fd = closing.Handle();
+    CSocketRegistry::Global().Sweep(0); // takes the wake-ups of the two adds
+    std::atomic<bool> swept{false};
+    std::thread sweeper([&] {
+        CSocketRegistry::Global().Sweep(1000); // nothing is ready: waits the whole bound
+        swept = true;
+    });
+    ASSERT_TRUE(WaitUntil([] { return CSocketRegistry::Global().SweepInProgress(); }));
+    EXPECT_EQ(closing.Close(), 0);
+    EXPECT_FALSE(closing.IsOpen());
+    EXPECT_NE(fcntl(fd, F_GETFD), -1) << "the sweep may still poll this number";
+    EXPECT_FALSE(swept.load());
+    sweeper.join();
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    quiet.Close();
 }
 
 TEST_F(PollThreadTest, PassedDeadlineGivesExactlyOneTimeout)

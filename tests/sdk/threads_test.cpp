@@ -215,6 +215,21 @@ TEST(ThreadPool, GrowsByTwoPerCheckToTheMaximumAndShrinksBackWhenIdle)
     EXPECT_EQ(pool.AbandonedThreads(), 0u);
 }
 
+TEST(ThreadPool, PoolWithoutMinimumGrowsWhenJobsWait)
+{
+    os::VirtualClock clock(0, os::VirtualClock::Mode::Manual);
+    NotingHandler handler;
+    CThreadPool pool(&clock);
+    ASSERT_TRUE(pool.Start(0, 3));
+    EXPECT_EQ(pool.WorkerCount(), 0u);
+    pool.Queue(Arg(7), &handler);
+    ASSERT_TRUE(WaitUntil([&] { return clock.Waiters() == 1; }));
+    clock.Advance(5000);
+    ASSERT_TRUE(WaitUntil([&] { return handler.Count() == 1; }));
+    EXPECT_EQ(pool.WorkerCount(), 2u);
+    pool.Stop();
+}
+
 TEST(ThreadPool, PausedPoolRunsNothingUntilResumedThenEverything)
 {
     struct Case { uint32_t minimum, maximum; };
