@@ -1,9 +1,10 @@
-// The game step while paused, and the activation of a paused game.
+// The game step and frame of a running game, paused and not.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "game/game_host.h"
+#include "game/setup_options.h"
 #include "game/shell.h"
 #include "platform/display/headless_display.h"
 #include "platform/input/scripted_input.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-class PausedGame : public ::testing::Test {
+class RunningGame : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -44,7 +45,7 @@ protected:
     platform::ScriptedInput* script_ = nullptr;
 };
 
-TEST_F(PausedGame, WorldStandsStillUntilF12)
+TEST_F(RunningGame, WorldStandsStillUntilF12)
 {
     g_app.paused = 1;
     for (int i = 0; i < 5; ++i) {
@@ -68,7 +69,7 @@ TEST_F(PausedGame, WorldStandsStillUntilF12)
     EXPECT_EQ(g_session->tick(), 1u);
 }
 
-TEST_F(PausedGame, ComingBackToAPausedGameRedrawsEverything)
+TEST_F(RunningGame, ComingBackToARunningGameRedrawsEverything)
 {
     g_app.paused = 1;
     GameFrameStep();
@@ -89,6 +90,25 @@ TEST_F(PausedGame, ComingBackToAPausedGameRedrawsEverything)
     MainWndProc(WindowMessage::kActivateApp, true);
     EXPECT_EQ(standin::PlayScreen::activations, 2);
     EXPECT_EQ(h.interfaceRedraw, 0);
+}
+
+TEST_F(RunningGame, GameFrameFillsTheBarsAroundTheMapViewOf1024x768)
+{
+    g_setupOptions.resolution = 1;
+    ASSERT_TRUE(g_app.display->SetMode(1024, 768, 8));
+    g_app.display->DrawFrame(DrawGameFrame);
+    auto* device = static_cast<platform::HeadlessDisplay*>(g_app.display->device());
+    struct Probe {
+        int x, y;
+        uint8_t colour;
+    } probes[] = {
+        {224, 0, 3}, {1023, 3, 3}, {224, 764, 3}, {1023, 767, 3},  // the bars
+        {223, 0, 0}, {224, 4, 0},  {600, 400, 0}, {224, 763, 0},   // around them
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(device->BackPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    EXPECT_TRUE(device->PaddingIntact());
+    g_setupOptions = SetupOptions{};
 }
 
 }  // namespace
