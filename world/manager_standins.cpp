@@ -2,6 +2,11 @@
 
 #include <string>
 
+#include "world/house_pool.h"
+#include "world/plan_pool.h"
+#include "world/store_pool.h"
+#include "world/transport_job_pool.h"
+
 namespace standin {
 
 std::vector<std::string>* g_log = nullptr;
@@ -37,10 +42,6 @@ void Log(const std::string& line)
 
 void ResetRecords() { g_records = Records(); }
 
-void CreateHousePool() {}
-void CreateTransportJobPool() {}
-void CreateStorePool() {}
-void CreatePlanPool() {}
 void CreateTerrainEditor() {}
 void CreatePlayerStats() {}
 void CreateProjectilePool() {}
@@ -48,8 +49,16 @@ void FreeLaterManagers() {}
 
 void ProjectilesTick() { Call("ProjectilePool::Tick"); }
 void GroupsTick() { Call("GroupPool::Tick"); }
-void HousesTickSounds() { Call("HousePool::TickSounds"); }
-void HousesTick() { Call("HousePool::Tick"); }
+void HousesTickSounds()
+{
+    Call("HousePool::TickSounds");
+    if (g_housePool) g_housePool->TickSounds();
+}
+void HousesTick()
+{
+    Call("HousePool::Tick");
+    if (g_housePool) g_housePool->Tick();
+}
 void UnitsTickJobs() { Call("UnitPool::TickJobs"); }
 void GrowRow(uint32_t row) { Call("TerrainEditor::GrowRow", {row}); }
 uint8_t CheckMissionEnd()
@@ -94,25 +103,56 @@ bool TakeChatText(std::string&) { return false; }
 
 bool HouseIsOwnedBy(uint16_t house, uint8_t player)
 {
+    if (g_housePool) return g_housePool->IsOwnedBy(house, player) != 0;
     HouseRec* h = House(house);
     return h && h->owner != 255 && h->owner == player;
 }
-uint8_t HouseType(uint16_t house) { return House(house) ? House(house)->type : 255; }
-uint8_t HouseState(uint16_t house) { return House(house) ? House(house)->state : 0; }
-void HouseToggleRepair(uint16_t house) { Call("House::ToggleRepair", {house}); }
+namespace {
+::House* RealHouse(uint16_t house) { return g_housePool ? g_housePool->GetUsed(house) : nullptr; }
+}  // namespace
+
+uint8_t HouseType(uint16_t house)
+{
+    if (g_housePool) return RealHouse(house) ? RealHouse(house)->type : 255;
+    return House(house) ? House(house)->type : 255;
+}
+uint8_t HouseState(uint16_t house)
+{
+    if (g_housePool) return RealHouse(house) ? RealHouse(house)->state : 0;
+    return House(house) ? House(house)->state : 0;
+}
+void HouseToggleRepair(uint16_t house)
+{
+    Call("House::ToggleRepair", {house});
+    if (::House* h = RealHouse(house)) h->ToggleRepair();
+}
 void HouseDestroy(uint16_t house)
 {
     Call("HousePool::Destroy", {house});
-    if (HouseRec* h = House(house)) *h = HouseRec();
+    if (g_housePool) {
+        g_housePool->Destroy(house);
+    } else if (HouseRec* h = House(house)) {
+        *h = HouseRec();
+    }
 }
-void HouseToggleAccepts(uint16_t house) { Call("House::ToggleAccepts", {house}); }
+void HouseToggleAccepts(uint16_t house)
+{
+    Call("House::ToggleAccepts", {house});
+    if (::House* h = RealHouse(house)) h->acceptsDeliveries = h->acceptsDeliveries ? 0 : 1;
+}
+// Workshops keep their order counters at the start of the type area.
 uint8_t HouseOrder(uint16_t house, uint8_t slot)
 {
+    if (g_housePool) return RealHouse(house) && slot < 4 ? RealHouse(house)->typeArea[slot] : 0;
     HouseRec* h = House(house);
     return h && slot < 4 ? h->orders[slot] : 0;
 }
 void HouseSetOrder(uint16_t house, uint8_t slot, uint8_t value)
 {
+    if (g_housePool) {
+        if (::House* h = RealHouse(house); h && slot < 4) h->typeArea[slot] = value;
+        return;
+    }
     HouseRec* h = House(house);
     if (h && slot < 4) h->orders[slot] = value;
 }
@@ -130,7 +170,13 @@ bool SchoolIsTraining(uint16_t house) { return House(house) && House(house)->tra
 void SchoolCancelTraining(uint16_t house) { Call("School::CancelTraining", {house}); }
 void SchoolEnqueue(uint16_t house, uint8_t unitType) { Call("School::Enqueue", {house, unitType}); }
 void SchoolRemoveEntry(uint16_t house, uint8_t place) { Call("School::RemoveEntry", {house, place}); }
-void StoreToggleAccept(uint16_t house, uint8_t ware) { Call("Store::ToggleAccept", {house, ware}); }
+void StoreToggleAccept(uint16_t house, uint8_t ware)
+{
+    Call("Store::ToggleAccept", {house, ware});
+    if (::House* h = RealHouse(house)) {
+        if (Store* s = h->GetStore()) s->ToggleAccept(ware);
+    }
+}
 bool HouseCanBuy(uint16_t house, uint8_t) { return House(house) && House(house)->canBuy; }
 void HouseBuyUnit(uint16_t house, uint8_t unitType) { Call("House::BuyUnit", {house, unitType}); }
 
@@ -145,32 +191,71 @@ void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y)
     Call("Group::AttackPosition", {group, x, y});
 }
 
-bool PlanCanPlace(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) { return g_records.planPlaceable; }
+bool PlanCanPlace(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, uint8_t houseType)
+{
+    if (g_planPool && !g_records.planPlaceable) return g_planPool->CanPlace(player, kind, x, y, houseType) != 0;
+    return g_records.planPlaceable;
+}
 uint16_t PlanAdd(uint8_t player, uint8_t x, uint8_t y, uint8_t kind, uint8_t houseType)
 {
     Call("PlanPool::Add", {player, x, y, kind, houseType});
+    if (g_planPool && !g_records.planPlaceable) return g_planPool->Add(player, x, y, kind, houseType);
     return 0;
 }
-void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y) { Call("PlanPool::RemoveAt", {player, x, y}); }
+void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y)
+{
+    Call("PlanPool::RemoveAt", {player, x, y});
+    if (g_planPool) g_planPool->RemoveAt(player, x, y);
+}
 
 void PlayerStatsUnitAdded(uint8_t owner, uint8_t type) { Call("PlayerStats::UnitAdded", {owner, type}); }
 void PlayerStatsUnitRemoved(uint8_t owner, uint8_t type) { Call("PlayerStats::UnitRemoved", {owner, type}); }
 void RevealAroundUnit(uint16_t unit) { Call("TerrainEditor::RevealAroundUnit", {unit}); }
-bool HouseExists(uint16_t house) { return House(house) && House(house)->owner != 255; }
+bool HouseExists(uint16_t house)
+{
+    if (g_housePool) return RealHouse(house) != nullptr;
+    return House(house) && House(house)->owner != 255;
+}
 void HouseWorkerLost(uint16_t house) { Call("House::WorkerLost", {house}); }
-void HouseClearTowerTarget(uint16_t unit) { Call("HousePool::ClearTowerTarget", {unit}); }
+void HouseClearTowerTarget(uint16_t unit)
+{
+    Call("HousePool::ClearTowerTarget", {unit});
+    if (g_housePool) g_housePool->ClearTowerTarget(unit);
+}
 uint16_t HouseListHead(uint16_t house, bool occupants)
 {
+    if (g_housePool) {
+        ::House* h = RealHouse(house);
+        return h ? (occupants ? h->occupants : h->queue) : 0xFFFF;
+    }
     HouseRec* h = House(house);
     return h ? (occupants ? h->occupants : h->queue) : 0xFFFF;
 }
 void HouseSetListHead(uint16_t house, bool occupants, uint16_t head)
 {
+    if (g_housePool) {
+        if (::House* h = RealHouse(house)) {
+            if (occupants) {
+                h->occupants = head;
+            } else {
+                h->queue = head;
+            }
+        }
+        return;
+    }
     if (HouseRec* h = House(house)) (occupants ? h->occupants : h->queue) = head;
 }
 std::vector<std::pair<uint8_t, uint8_t>> StorePositions(uint8_t owner)
 {
     std::vector<std::pair<uint8_t, uint8_t>> out;
+    if (g_storePool && g_housePool) {
+        for (uint32_t i = 0; i < g_storePool->pool().capacity(); ++i) {
+            const Store* s = g_storePool->GetUsed(uint16_t(i));
+            const ::House* h = s && s->owner == owner ? RealHouse(s->house) : nullptr;
+            if (h) out.emplace_back(h->x, h->y);
+        }
+        return out;
+    }
     for (const StoreRec& s : g_records.stores) {
         if (s.owner == owner) out.emplace_back(s.x, s.y);
     }
@@ -182,14 +267,48 @@ bool SpiralFreeTile(uint8_t, uint8_t, uint8_t, uint8_t& outX, uint8_t& outY)
     outY = g_records.spiralY;
     return g_records.spiralFree;
 }
-void TransportJobAddDemand(uint16_t house, uint8_t unitType) { Call("TransportJobPool::AddDemand", {house, unitType}); }
-void TransportJobReopen(uint16_t job) { Call("TransportJobPool::Reopen", {job}); }
-void TransportJobCancelForUnit(uint16_t unit) { Call("TransportJobPool::CancelForUnit", {unit}); }
-int TransportJobState(uint16_t) { return g_records.jobState; }
-uint8_t TransportJobOwner(uint16_t) { return 0; }
-void TransportJobGiveBackOutput(uint16_t job) { Call("TransportJobPool::GiveBackOutput", {job}); }
-void TransportJobRemove(uint16_t job) { Call("TransportJobPool::Remove", {job}); }
-void PlanRelease(uint16_t plan) { Call("PlanPool::Release", {plan}); }
+void TransportJobAddDemand(uint16_t house, uint8_t unitType)
+{
+    Call("TransportJobPool::AddDemand", {house, unitType});
+    if (g_transportJobPool) g_transportJobPool->AddDemand(house, unitType);
+}
+void TransportJobReopen(uint16_t job)
+{
+    Call("TransportJobPool::Reopen", {job});
+    if (g_transportJobPool) g_transportJobPool->Reopen(job);
+}
+void TransportJobCancelForUnit(uint16_t unit)
+{
+    Call("TransportJobPool::CancelForUnit", {unit});
+    if (g_transportJobPool) g_transportJobPool->CancelForUnit(unit);
+}
+int TransportJobState(uint16_t job)
+{
+    if (!g_transportJobPool) return g_records.jobState;
+    const TransportJob* j = g_transportJobPool->GetUsed(job);
+    return j ? j->state : -1;
+}
+uint8_t TransportJobOwner(uint16_t job)
+{
+    const TransportJob* j = g_transportJobPool ? g_transportJobPool->GetUsed(job) : nullptr;
+    return j ? j->owner : 0;
+}
+void TransportJobGiveBackOutput(uint16_t job)
+{
+    Call("TransportJobPool::GiveBackOutput", {job});
+    const TransportJob* j = g_transportJobPool ? g_transportJobPool->GetUsed(job) : nullptr;
+    if (::House* h = j ? RealHouse(j->source) : nullptr) h->OutputUnoffered(j->ware);
+}
+void TransportJobRemove(uint16_t job)
+{
+    Call("TransportJobPool::Remove", {job});
+    if (g_transportJobPool) g_transportJobPool->Remove(job);
+}
+void PlanRelease(uint16_t plan)
+{
+    Call("PlanPool::Release", {plan});
+    if (g_planPool) g_planPool->Release(plan);
+}
 
 namespace {
 bool Listed(const std::vector<uint16_t>& list, uint16_t id)

@@ -42,7 +42,7 @@ struct Records {
     uint8_t spiralX = 0;
     uint8_t spiralY = 0;
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);
-    bool planPlaceable = false;
+    bool planPlaceable = false;          // the placing test passes, whatever the map says
     bool houseSiteFree = false;          // what MapSearch::CanPlaceHouse answers
     std::vector<uint16_t> needBuilder;   // sites for which House::NeedsBuilder holds
     std::vector<uint16_t> canProduce;    // houses for which House::CanProduce holds
@@ -55,10 +55,6 @@ extern Records g_records;
 void ResetRecords();
 
 // Managers that the world creates and frees with itself.
-void CreateHousePool();
-void CreateTransportJobPool();
-void CreateStorePool();
-void CreatePlanPool();
 void CreateTerrainEditor();
 void CreatePlayerStats();
 void CreateProjectilePool();
@@ -106,7 +102,8 @@ bool NetIsHost();
 void LockstepStep();
 bool TakeChatText(std::string& text);
 
-// Houses.
+// Houses. Where the real house, store, plan or job pool exists these act on it; tests without
+// one read the records above.
 bool HouseIsOwnedBy(uint16_t house, uint8_t player);
 uint8_t HouseType(uint16_t house);
 uint8_t HouseState(uint16_t house);

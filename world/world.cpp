@@ -4,6 +4,10 @@
 #include "world/game_random.h"
 #include "world/game_session.h"
 #include "world/group_pool.h"
+#include "world/house_pool.h"
+#include "world/plan_pool.h"
+#include "world/store_pool.h"
+#include "world/transport_job_pool.h"
 #include "world/manager_standins.h"
 #include "world/route_pool.h"
 #include "world/unit_pool.h"
@@ -55,12 +59,16 @@ void CreateManagers()
     g_pointerTile->SetPosition(10, 10);
     g_unitPool = new UnitPool();
     g_unitPool->Init();
-    standin::CreateHousePool();
+    g_housePool = new HousePool();
+    g_housePool->Init();
     g_routePool = new RoutePool();
     g_routePool->Init();
-    standin::CreateTransportJobPool();
-    standin::CreateStorePool();
-    standin::CreatePlanPool();
+    g_transportJobPool = new TransportJobPool();
+    g_transportJobPool->Init();
+    g_storePool = new StorePool();
+    g_storePool->Init();
+    g_planPool = new PlanPool();
+    g_planPool->Init();
     g_mapCursor = new MapCursor(g_terrainMap->Width(), g_terrainMap->Height(), 0, 0);
     standin::CreateTerrainEditor();
     g_gameRandom = new GameRandom(GameRandom::kWorldSeed);
@@ -75,7 +83,11 @@ void FreeManagers()
 {
     standin::FreeLaterManagers();
     delete g_groupPool;
+    delete g_planPool;
+    delete g_storePool;
+    delete g_transportJobPool;
     delete g_routePool;
+    delete g_housePool;
     delete g_unitPool;
     delete g_commandQueue;
     delete g_gameRandom;
@@ -95,6 +107,10 @@ void Reset()
     g_unitPool = nullptr;
     g_routePool = nullptr;
     g_groupPool = nullptr;
+    g_housePool = nullptr;
+    g_transportJobPool = nullptr;
+    g_storePool = nullptr;
+    g_planPool = nullptr;
 }
 
 void Destroy()
@@ -111,11 +127,14 @@ void Save(ByteWriter& out)
     if (g_gameRandom) g_gameRandom->Save(out);
     if (g_unitPool) g_unitPool->Save(out);
     if (g_routePool) g_routePool->Save(out);
-    // Transport jobs and storehouses come with their managers.
+    if (g_transportJobPool) g_transportJobPool->Save(out);
+    if (g_storePool) g_storePool->Save(out);
     if (g_commandQueue) g_commandQueue->Save(out);
-    // Plans likewise.
+    if (g_planPool) g_planPool->Save(out);
     if (g_groupPool) g_groupPool->Save(out);
-    // Projectiles, houses and player statistics likewise.
+    // Projectiles come with their manager.
+    if (g_housePool) g_housePool->Save(out);
+    // Player statistics likewise.
 }
 
 namespace {
@@ -210,8 +229,12 @@ uint64_t Hash()
     }
     if (g_unitPool) HashUnits(h, *g_unitPool);
     if (g_routePool) HashSaved(h, *g_routePool);
+    if (g_transportJobPool) HashSaved(h, *g_transportJobPool);
+    if (g_storePool) HashSaved(h, *g_storePool);
     if (g_commandQueue) HashCommands(h, *g_commandQueue);
+    if (g_planPool) HashSaved(h, *g_planPool);
     if (g_groupPool) HashSaved(h, *g_groupPool);
+    if (g_housePool) HashSaved(h, *g_housePool);
     return h.value();
 }
 

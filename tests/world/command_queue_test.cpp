@@ -1,4 +1,5 @@
 #include "tests/world/session_fixture.h"
+#include "world/house_pool.h"
 #include "world/house_types.h"
 
 #include "sys/byte_io.h"
@@ -16,7 +17,7 @@ protected:
     {
         SessionTest::SetUp();
         // House 5 and unit 7 (a soldier in group 3) belong to player 0; group 4 too.
-        standin::g_records.houses[5] = {0, 13, 2};
+        SetHouse(5, {0, 13, 2});
         // Soldiers 0..4 lead groups 0..4; 5 and 6 are citizens; soldier 7 serves in group 3.
         for (uint8_t i = 0; i < 8; ++i) {
             ASSERT_EQ(g_unitPool->Create(i == 5 || i == 6 ? 1 : 15, 0, uint8_t(10 + i), 10), i);
@@ -27,6 +28,22 @@ protected:
         ASSERT_EQ(g_groupPool->Get(3)->AddMember(7), 1);
     }
 
+    // A house record with the given owner, type and state at the id; what the house work
+    // stand-ins answer comes from the test records.
+    void SetHouse(uint16_t id, const standin::HouseRec& rec)
+    {
+        standin::g_records.houses[id] = rec;
+        while (!g_housePool->GetUsed(id)) {
+            const uint16_t at = uint16_t(g_housePool->pool().firstFree());
+            ASSERT_NE(g_housePool->Alloc(uint8_t(at), 0, 0, 0), 0xFFFF);
+        }
+        House& h = *g_housePool->Get(id);
+        h.owner = rec.owner;
+        h.type = rec.type;
+        h.state = rec.state;
+    }
+
+    // The handlers' own calls, without what a destroyed house calls in turn.
     std::vector<std::string> Execute(std::vector<Command> list)
     {
         host.trace.clear();
@@ -34,7 +51,15 @@ protected:
             EXPECT_TRUE(queue().Push(c.player, c.code, c.arg[0], c.arg[1], c.arg[2], c.arg[3]));
         }
         queue().ExecuteAll();
-        return host.trace;
+        std::vector<std::string> kept;
+        for (const std::string& line : host.trace) {
+            bool inner = false;
+            for (const char* prefix : {"TerrainEditor::", "UnitPool::", "Group::CancelAttackHouse", "PlayerStats::"}) {
+                inner = inner || line.rfind(prefix, 0) == 0;
+            }
+            if (!inner) kept.push_back(line);
+        }
+        return kept;
     }
 };
 
@@ -110,7 +135,7 @@ TEST_F(CommandTest, OwnershipAndArgumentTable)
             return c;
         };
         auto reset = [&] {
-            standin::g_records.houses[5] = {0, r.houseType, 2, true, true, true};
+            SetHouse(5, {0, r.houseType, 2, true, true, true});
         };
         reset();
         EXPECT_EQ(Execute({make(0, r.args)}), r.effect) << "owned";
@@ -149,7 +174,7 @@ TEST_F(CommandTest, HouseStateAndTypeChecks)
         {"id read from the low half", {0, 13, 2}, {0, 1, {0x10005}}, true},
     };
     for (const Case& c : cases) {
-        standin::g_records.houses[5] = c.house;
+        SetHouse(5, c.house);
         Lines trace = Execute({c.command});
         EXPECT_EQ(!trace.empty(), c.acts) << c.what;
     }
@@ -179,26 +204,27 @@ TEST_F(CommandTest, OrderCounterLimits)
         {12, 22, 0, 5, 5},     // not a workshop
     };
     for (const Case& c : cases) {
-        standin::g_records.houses[5] = {0, c.houseType, 2};
-        standin::g_records.houses[5].orders[c.slot & 3] = c.before;
+        SetHouse(5, {0, c.houseType, 2});
+        g_housePool->Get(5)->typeArea[c.slot & 3] = c.before;
         Execute({{0, c.code, {5, c.slot}}});
-        EXPECT_EQ(+standin::g_records.houses[5].orders[c.slot & 3], c.after)
+        EXPECT_EQ(+g_housePool->Get(5)->typeArea[c.slot & 3], c.after)
             << "type " << int(c.houseType) << " code " << int(c.code) << " slot " << int(c.slot);
     }
-    standin::g_records.houses[5] = {0, 2, 1};
+    SetHouse(5, {0, 2, 1});
+    g_housePool->Get(5)->typeArea[0] = 0;
     Execute({{0, 22, {5, 0}}});
-    EXPECT_EQ(+standin::g_records.houses[5].orders[0], 0) << "a site takes no orders";
+    EXPECT_EQ(+g_housePool->Get(5)->typeArea[0], 0) << "a site takes no orders";
 }
 
 TEST_F(CommandTest, RaisedOrdersOfAComputerPlayerReachItsArmy)
 {
     g_session->player(1).computer = 1;
-    standin::g_records.houses[6] = {1, 19, 2};
-    standin::g_records.houses[6].orders[2] = 250;
+    SetHouse(6, {1, 19, 2});
+    g_housePool->Get(6)->typeArea[2] = 250;
     HouseTypes::Edit(19)->outputs[2] = 2;  // the army is told the ware of the slot
     Lines trace = Execute({{1, 22, {6, 2}}, {1, 23, {6, 2}}, {1, 24, {6, 2}}});
     EXPECT_EQ(trace, Lines{"AiArmy::OnOrderRaised 1,2,1"}) << "23 at 251 raises nothing";
-    EXPECT_EQ(+standin::g_records.houses[6].orders[2], 250);
+    EXPECT_EQ(+g_housePool->Get(6)->typeArea[2], 250);
     HouseTypes::StaticInit();
 }
 

@@ -32,7 +32,7 @@ Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
 {
     Lines l = {"SoundSystem::ReapFinished", "ProjectilePool::Tick",
                "GroupPool::Tick", "HousePool::TickSounds"};
-    if (withCommand) l.push_back("House::ToggleRepair 5");
+    if (withCommand) l.push_back("HousePool::TrainFirstEligible 0,5");
     switch (tick % 10) {
     case 0: l.push_back("HousePool::Tick"); break;
     case 3:
@@ -70,7 +70,7 @@ TEST_F(SessionTest, EveryTickCallsTheManagersInOrderWithTheResidueWork)
     std::vector<Lines> ticks;
     for (uint32_t t = 1; t <= 130; ++t) {
         bool command = t % 7 == 0;
-        if (command) queue().Push(0, 1, 5);
+        if (command) queue().Push(0, 17, 5);
         host.trace.clear();
         ASSERT_EQ(Pass(), GameSession::kGoOn);
         std::vector<Lines> one = Ticks(host.trace);
