@@ -88,24 +88,23 @@ bool RouteFinder::Wave(const RouteGrid& grid, uint16_t goal, uint16_t level)
     const uint32_t width = grid.width;
     const uint32_t lastX = grid.width - 1;
     const uint32_t lastY = grid.height - 1;
+    const Tile* const goalTile = tiles + (goal >> 8) * width + (goal & 0xFF);
     uint16_t* cur = current_.data();
     uint16_t* nxt = next_.data();
     size_t curCount = currentCount_;
 
     for (;;) {
         size_t nextCount = 0;
-        // Returns true when the goal was reached.
-        auto visit = [&](uint32_t x, uint32_t y) {
-            Tile* t = tiles + y * width + x;
+        // True when the goal was reached.
+        auto visit = [&](Tile* t, uint32_t x, uint32_t y) {
             if (t->searchMark != 0) return false;
-            const uint16_t packed = Pack(x, y);
-            if (packed == goal) {
+            if (t == goalTile) {
                 marks.Write(t, x, y, level);
                 return true;
             }
             if constexpr (Mode >= 0) {
                 if (Enterable<Mode>(*t)) {
-                    nxt[nextCount++] = packed;
+                    nxt[nextCount++] = Pack(x, y);
                     marks.Write(t, x, y, level);
                     return false;
                 }
@@ -116,19 +115,22 @@ bool RouteFinder::Wave(const RouteGrid& grid, uint16_t goal, uint16_t level)
         for (size_t i = 0; i < curCount; ++i) {
             const uint32_t x = cur[i] & 0xFF;
             const uint32_t y = cur[i] >> 8;
-            const uint8_t p = tiles[y * width + x].passability;
+            Tile* const c = tiles + y * width + x;
+            const uint8_t p = c->passability;
             if (y > 0) {
-                if (visit(x, y - 1)) return true;
-                if (x > 0 && (p & Passability::kNorthWest) && visit(x - 1, y - 1)) return true;
-                if (x < lastX && (p & Passability::kNorthEast) && visit(x + 1, y - 1)) return true;
+                Tile* const n = c - width;
+                if (visit(n, x, y - 1)) return true;
+                if (x > 0 && (p & Passability::kNorthWest) && visit(n - 1, x - 1, y - 1)) return true;
+                if (x < lastX && (p & Passability::kNorthEast) && visit(n + 1, x + 1, y - 1)) return true;
             }
             if (y < lastY) {
-                if (visit(x, y + 1)) return true;
-                if (x > 0 && (p & Passability::kSouthWest) && visit(x - 1, y + 1)) return true;
-                if (x < lastX && (p & Passability::kSouthEast) && visit(x + 1, y + 1)) return true;
+                Tile* const s = c + width;
+                if (visit(s, x, y + 1)) return true;
+                if (x > 0 && (p & Passability::kSouthWest) && visit(s - 1, x - 1, y + 1)) return true;
+                if (x < lastX && (p & Passability::kSouthEast) && visit(s + 1, x + 1, y + 1)) return true;
             }
-            if (x > 0 && visit(x - 1, y)) return true;
-            if (x < lastX && visit(x + 1, y)) return true;
+            if (x > 0 && visit(c - 1, x - 1, y)) return true;
+            if (x < lastX && visit(c + 1, x + 1, y)) return true;
         }
         if (nextCount == 0) return false;
         std::swap(cur, nxt);
