@@ -56,11 +56,21 @@ CLobbyClient::CLobbyClient(os::Clock* clock)
 CLobbyClient::~CLobbyClient()
 {
     // The poll thread calls into this object: it goes first.
-    CWorkerThread::Destroy(pollThread_);
-    pollThread_ = nullptr;
+    StopThreads();
     established_ = false;
     Reset();
     key_.Clear();
+}
+
+bool CLobbyClient::StopThreads()
+{
+    if (pollThread_) {
+        pollThread_->Stop();
+        threadsAbandoned_ = threadsAbandoned_ || pollThread_->Abandoned();
+        CWorkerThread::Destroy(pollThread_);
+        pollThread_ = nullptr;
+    }
+    return !threadsAbandoned_;
 }
 
 uint32_t CLobbyClient::Initialize(uint32_t gameId, uint32_t gameVersion, const uint8_t* gameGuid,

@@ -28,7 +28,11 @@ public:
 
     // Starts the network poll thread, which drives this client.
     explicit CLobbyClient(os::Clock* clock = nullptr);
+    // Owners call StopThreads first: a poll thread that would not stop may
+    // still return into this object, which must then be left allocated.
     ~CLobbyClient() override;
+    // False when the poll thread did not stop within its limit.
+    bool StopThreads();
 
     // Keeps the game's values, resets the connection and draws a new seed.
     uint32_t Initialize(uint32_t gameId, uint32_t gameVersion, const uint8_t* gameGuid, uint32_t fileKindMask);
@@ -97,4 +101,5 @@ private:
     uint8_t receiveBuffer_[kReceiveBufferBytes];
     CLobbyKeySchedule key_;
     CNetworkPollThread* pollThread_ = nullptr;
+    bool threadsAbandoned_ = false;
 };

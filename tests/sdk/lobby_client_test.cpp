@@ -25,6 +25,8 @@ constexpr uint32_t kSeed = 0x12345678;
 class TestClient : public CLobbyClient {
 public:
     explicit TestClient(os::Clock* clock = nullptr) : CLobbyClient(clock) {}
+    // The poll thread calls this object's operations: it stops before they go.
+    ~TestClient() override { StopThreads(); }
 
     struct Taken {
         uint16_t id;
@@ -244,6 +246,7 @@ TEST_F(LobbyClientTest, ConnectFailuresAsTheGameSeesThem)
     client->SetSink(&quiet);
     EXPECT_EQ(client->Connect("no such host"), kTavoConnectFailed);
     EXPECT_EQ(client->Connect(""), kTavoConnectFailed);
+    EXPECT_STREQ(client->GameIdText(), "WTRH");
     TestClient fresh;
     fresh.SetSink(&quiet);
     EXPECT_EQ(fresh.Connect(address.c_str()), kTavoNotInitialised);
