@@ -71,7 +71,18 @@ protected:
         poll->SetSweepWait(10);
         ASSERT_TRUE(poll->Start());
     }
-    void TearDown() override { CWorkerThread::Destroy(poll); }
+    // Tests stop the thread before their sockets go: it may be in one of their events.
+    void StopPollThread()
+    {
+        CWorkerThread::Destroy(poll);
+        poll = nullptr;
+    }
+    void TearDown() override { StopPollThread(); }
+    // Declared after a test's sockets, so it ends the thread before they go, on every way out.
+    struct Stopper {
+        PollThreadTest* test;
+        ~Stopper() { test->StopPollThread(); }
+    };
 
     os::ScaledClock clock{100};
     CNetworkPollThread* poll = nullptr;
@@ -84,6 +95,7 @@ TEST_F(PollThreadTest, ConnectToClosedPortGivesConnectEventWithTheRefusal)
     ASSERT_EQ(s.Create(0, SOCK_STREAM, nullptr, CSocketBase::kInterestRead | CSocketBase::kInterestWrite), 1);
     ASSERT_EQ(s.ConnectTo(address.c_str(), 6112), 1);
     EXPECT_TRUE(s.InterestFlags() & CSocketBase::kInterestConnect);
+    const Stopper stopper{this};
     StartPollThread();
     ASSERT_TRUE(WaitUntil([&] { return s.connects.load() > 0; }));
     EXPECT_EQ(s.connectError.load(), ECONNREFUSED);
@@ -91,7 +103,6 @@ TEST_F(PollThreadTest, ConnectToClosedPortGivesConnectEventWithTheRefusal)
     const uint32_t seen = poll->Sweeps();
     ASSERT_TRUE(WaitUntil([&] { return poll->Sweeps() > seen + 3; }));
     EXPECT_EQ(s.connects.load(), 1);
-    s.Close();
 }
 
 TEST_F(PollThreadTest, ConnectAcceptAndASendToAClosedPeerRaisesNoSignal)
@@ -103,6 +114,7 @@ TEST_F(PollThreadTest, ConnectAcceptAndASendToAClosedPeerRaisesNoSignal)
     CountingSocket client;
     ASSERT_EQ(client.Create(0, SOCK_STREAM, nullptr, CSocketBase::kInterestRead), 1);
     ASSERT_EQ(client.ConnectTo(address.c_str(), LocalPort(listener)), 1);
+    const Stopper stopper{this};
     StartPollThread();
     ASSERT_TRUE(WaitUntil([&] { return client.connects.load() == 1 && listener.accepts.load() == 1; }));
     EXPECT_EQ(client.connectError.load(), 0);
@@ -121,8 +133,6 @@ TEST_F(PollThreadTest, ConnectAcceptAndASendToAClosedPeerRaisesNoSignal)
     }
     EXPECT_EQ(last, -1);
     EXPECT_TRUE(client.LastError() == EPIPE || client.LastError() == ECONNRESET) << client.LastError();
-    client.Close();
-    listener.Close();
 }
 
 TEST(SocketSweep, HandlerThatDeletesAnotherListedSocketCausesNoVisitOfIt)
@@ -194,12 +204,12 @@ TEST_F(PollThreadTest, PassedDeadlineGivesExactlyOneTimeout)
     }
     ASSERT_EQ(s->Create(0, SOCK_DGRAM, address.c_str(), CSocketBase::kInterestRead), 1);
     s->SetDeadline(3); // 30 ms on this clock
+    const Stopper stopper{this};
     StartPollThread();
     ASSERT_TRUE(WaitUntil([&] { return s->timeouts.load() > 0; }));
     const uint32_t seen = poll->Sweeps();
     ASSERT_TRUE(WaitUntil([&] { return poll->Sweeps() > seen + 5; }));
     EXPECT_EQ(s->timeouts.load(), 1);
-    s->Close();
 }
 
 // Stands in for the lobby client: only its periodic work matters here.
@@ -213,6 +223,7 @@ TEST_F(PollThreadTest, PeriodicWorkRunsOnlyWhileEnabledAlsoWithoutSockets)
 {
     ASSERT_EQ(CSocketRegistry::Global().Count(), 0u);
     TickCounter lobby;
+    const Stopper stopper{this};
     StartPollThread(&lobby);
     EXPECT_FALSE(poll->PeriodicWorkEnabled());
     ASSERT_TRUE(WaitUntil([&] { return poll->Sweeps() >= 3; }));
