@@ -4,6 +4,7 @@
 #include "world/command_queue.h"
 #include "world/area_list.h"
 #include "world/map_element_table.h"
+#include "world/terrain_editor.h"
 #include "world/terrain_map.h"
 #include "world/terrain_patterns.h"
 #include "sys/sys_file.h"
@@ -191,7 +192,7 @@ uint8_t GameSession::Tick()
         standin::UnitsTickJobs();
         break;
     case 8:
-        standin::GrowRow(h.tick / 10);
+        if (g_terrainEditor) g_terrainEditor->GrowRow(h.tick / 10);
         break;
     default:
         break;

@@ -42,7 +42,6 @@ void Log(const std::string& line)
 
 void ResetRecords() { g_records = Records(); }
 
-void CreateTerrainEditor() {}
 void CreatePlayerStats() {}
 void CreateProjectilePool() {}
 void FreeLaterManagers() {}
@@ -60,7 +59,6 @@ void HousesTick()
     if (g_housePool) g_housePool->Tick();
 }
 void UnitsTickJobs() { Call("UnitPool::TickJobs"); }
-void GrowRow(uint32_t row) { Call("TerrainEditor::GrowRow", {row}); }
 uint8_t CheckMissionEnd()
 {
     Call("GameSession::CheckMissionEnd");

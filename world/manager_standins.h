@@ -55,7 +55,6 @@ extern Records g_records;
 void ResetRecords();
 
 // Managers that the world creates and frees with itself.
-void CreateTerrainEditor();
 void CreatePlayerStats();
 void CreateProjectilePool();
 void FreeLaterManagers();
@@ -66,7 +65,6 @@ void GroupsTick();
 void HousesTickSounds();
 void HousesTick();
 void UnitsTickJobs();
-void GrowRow(uint32_t row);
 uint8_t CheckMissionEnd();
 void SaveGame(uint16_t slot);
 

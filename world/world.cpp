@@ -15,6 +15,7 @@
 #include "world/house_types.h"
 #include "world/map_cursor.h"
 #include "world/pointer_tile.h"
+#include "world/terrain_editor.h"
 #include "world/terrain_map.h"
 #include "world/unit_types.h"
 #include "sys/byte_io.h"
@@ -70,7 +71,7 @@ void CreateManagers()
     g_planPool = new PlanPool();
     g_planPool->Init();
     g_mapCursor = new MapCursor(g_terrainMap->Width(), g_terrainMap->Height(), 0, 0);
-    standin::CreateTerrainEditor();
+    g_terrainEditor = new TerrainEditor();
     g_gameRandom = new GameRandom(GameRandom::kWorldSeed);
     standin::CreatePlayerStats();
     g_commandQueue = new CommandQueue();
@@ -91,6 +92,7 @@ void FreeManagers()
     delete g_unitPool;
     delete g_commandQueue;
     delete g_gameRandom;
+    delete g_terrainEditor;
     delete g_mapCursor;
     delete g_pointerTile;
     delete g_terrainMap;
@@ -102,6 +104,7 @@ void Reset()
     g_commandQueue = nullptr;
     g_gameRandom = nullptr;
     g_mapCursor = nullptr;
+    g_terrainEditor = nullptr;
     g_pointerTile = nullptr;
     g_terrainMap = nullptr;
     g_unitPool = nullptr;

@@ -39,7 +39,6 @@ Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
         if (computerPlayer1) l.push_back("Ai::Tick 1");
         break;
     case 5: l.push_back("UnitPool::TickJobs"); break;
-    case 8: l.push_back("TerrainEditor::GrowRow " + std::to_string(tick / 10)); break;
     }
     if (tick % 100 == 20) {
         for (const char* s : {"GameSession::CheckMissionEnd"}) {
@@ -78,6 +77,25 @@ TEST_F(SessionTest, EveryTickCallsTheManagersInOrderWithTheResidueWork)
         EXPECT_EQ(one[0], ExpectedTick(t, command, true)) << "tick " << t;
     }
     EXPECT_EQ(g_session->tick(), 130u);
+}
+
+// Residue 8 grows map row tick / 10: a young field turns into a growing one.
+TEST_F(SessionTest, TheEighthTickOfTenGrowsOneMapRow)
+{
+    ASSERT_NE(g_terrainMap, nullptr);
+    for (uint8_t y = 0; y <= 13; ++y) g_terrainMap->Tile(5, y)->terrain = 59;
+    auto grown = [] {
+        int rows = 0;
+        for (uint8_t y = 0; y <= 13; ++y) rows += g_terrainMap->Tile(5, y)->terrain == 60;
+        return rows;
+    };
+    for (int t = 1; t <= 7; ++t) Pass();
+    EXPECT_EQ(grown(), 0);
+    Pass();
+    EXPECT_EQ(g_terrainMap->Tile(5, 0)->terrain, 60);
+    while (g_session->tick() < 130) Pass();
+    EXPECT_EQ(grown(), 13);
+    EXPECT_EQ(g_terrainMap->Tile(5, 13)->terrain, 59);
 }
 
 TEST_F(SessionTest, ComputerPlayersTickOnlyBelowThePlayerCountAndOutsideNetworkGames)
