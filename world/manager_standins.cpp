@@ -1,4 +1,7 @@
 #include "world/manager_standins.h"
+#include "world/terrain_map.h"
+#include "world/terrain_editor.h"
+#include "world/map_search.h"
 
 #include <string>
 
@@ -208,7 +211,11 @@ void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y)
 
 void PlayerStatsUnitAdded(uint8_t owner, uint8_t type) { Call("PlayerStats::UnitAdded", {owner, type}); }
 void PlayerStatsUnitRemoved(uint8_t owner, uint8_t type) { Call("PlayerStats::UnitRemoved", {owner, type}); }
-void RevealAroundUnit(uint16_t unit) { Call("TerrainEditor::RevealAroundUnit", {unit}); }
+void RevealAroundUnit(uint16_t unit)
+{
+    Call("TerrainEditor::RevealAroundUnit", {unit});
+    if (g_terrainEditor) g_terrainEditor->RevealAroundUnit(unit);
+}
 bool HouseExists(uint16_t house)
 {
     if (g_housePool) return RealHouse(house) != nullptr;
@@ -259,11 +266,18 @@ std::vector<std::pair<uint8_t, uint8_t>> StorePositions(uint8_t owner)
     }
     return out;
 }
-bool SpiralFreeTile(uint8_t, uint8_t, uint8_t, uint8_t& outX, uint8_t& outY)
+bool SpiralFreeTile(uint8_t owner, uint8_t x, uint8_t y, uint8_t& outX, uint8_t& outY)
 {
-    outX = g_records.spiralX;
-    outY = g_records.spiralY;
-    return g_records.spiralFree;
+    if (g_records.spiralFree || !g_terrainMap || !g_terrainMap->Tiles()) {
+        outX = g_records.spiralX;
+        outY = g_records.spiralY;
+        return g_records.spiralFree;
+    }
+    uint8_t spots[2 * MapSearch::kMaxSpiralResults] = {};
+    if (MapSearch::Spiral(MapSearch::kFreeTile, x, y, owner, spots) == 0) return false;
+    outX = spots[0];
+    outY = spots[1];
+    return true;
 }
 void TransportJobAddDemand(uint16_t house, uint8_t unitType)
 {

@@ -38,7 +38,7 @@ struct StoreRec {
 struct Records {
     std::vector<StoreRec> stores;  // storehouse positions in pool order
     int jobState = -1;             // state of every transport job, -1 none
-    bool spiralFree = false;       // whether a spiral search finds a free tile
+    bool spiralFree = false;       // a spiral search finds (spiralX, spiralY), whatever the map says
     uint8_t spiralX = 0;
     uint8_t spiralY = 0;
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);

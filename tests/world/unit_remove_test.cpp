@@ -228,7 +228,7 @@ TEST_F(UnitRemove, PlaceNearWithoutRoomRemovesCleanly)
     u.SetU16At(UnitField::kQueueNext, kNoUnit);
     u.SetU16At(UnitField::kCarrierJob, 44);
     standin::g_records.houses[3].queue = id;
-    standin::g_records.spiralFree = false;
+    for (uint32_t i = 0; i < map->Width() * map->Height(); ++i) map->TileAt(i)->passability = 0;
     EXPECT_EQ(units.PlaceNear(id, 2, 2), 0);
     EXPECT_EQ(units.GetUsed(id), nullptr);
     EXPECT_EQ(standin::g_records.houses[3].queue, kNoUnit);
@@ -243,13 +243,15 @@ TEST_F(UnitRemove, PlaceNearPutsTheUnitOnTheFreeTile)
     map->Tile(2, 2)->unit = kNoUnit;
     u.action = kActionInside;
     u.home = 5;
-    standin::g_records.spiralFree = true;
-    standin::g_records.spiralX = 6;
-    standin::g_records.spiralY = 7;
+    // The nearest free tile: walkable, without a unit.
+    for (uint32_t i = 0; i < map->Width() * map->Height(); ++i) map->TileAt(i)->passability = 0;
+    map->Tile(4, 3)->passability = 0xF1;
+    map->Tile(3, 2)->passability = 0xF1;
+    units.Create(1, 0, 3, 2);
     EXPECT_EQ(units.PlaceNear(id, 2, 2), 1);
-    EXPECT_EQ(+u.x, 6);
-    EXPECT_EQ(+u.y, 7);
-    EXPECT_EQ(+map->Tile(6, 7)->unit, id);
+    EXPECT_EQ(+u.x, 4);
+    EXPECT_EQ(+u.y, 3);
+    EXPECT_EQ(+map->Tile(4, 3)->unit, id);
     EXPECT_EQ(+u.action, kActionIdle);
     CheckInvariants();
 }
