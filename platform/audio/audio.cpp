@@ -30,6 +30,9 @@ constexpr int kSilentChunkFrames = 1024;
 // caught up in full: what a listener would have heard is gone anyway.
 constexpr uint32_t kSilentMaxCatchUpMs = 10 * 60 * 1000;
 constexpr uint32_t kMaxSampleBytes = 1u << 28;
+// A sample's playback rate; outside this the step through it is meaningless.
+constexpr int kMinSampleRate = 100;
+constexpr int kMaxSampleRate = 384000;
 
 struct Layer {
     std::recursive_mutex lock;
@@ -164,6 +167,16 @@ bool ChannelOk(int channel)
     return L().initialised && L().mixer.ValidChannel(channel);
 }
 
+int SampleRate(int frequency) { return std::clamp(frequency, kMinSampleRate, kMaxSampleRate); }
+
+bool SetChannelVolume(int channel, int volume)
+{
+    std::lock_guard<std::recursive_mutex> guard(L().lock);
+    if (!ChannelOk(channel)) return false;
+    L().mixer.SetVolume(channel, std::clamp(volume, 0, 255));
+    return true;
+}
+
 }  // namespace
 
 void SelectBackend(Backend backend)
@@ -293,7 +306,7 @@ Sample* SampleAlloc(int index, uint32_t length, unsigned mode, int rate, int vol
     if (length == 0 || bytes > kMaxSampleBytes || rate <= 0) return nullptr;
     s->frames = length;
     s->bytes.assign(static_cast<size_t>(bytes), s->bits == 8 ? 128 : 0);
-    s->frequency = std::clamp(rate, 100, 384000);
+    s->frequency = SampleRate(rate);
     s->volume = std::clamp(volume, 0, 255);
     s->pan = std::clamp(pan, 0, 255);
     s->priority = priority;
@@ -323,7 +336,7 @@ bool SampleSetDefaults(Sample* sample, int frequency, int volume, int pan, int p
     Record("SampleSetDefaults %d %d %d %d", frequency, volume, pan, priority);
     std::lock_guard<std::recursive_mutex> guard(L().lock);
     if (!L().mixer.HasSample(sample)) return false;
-    if (frequency > 0) sample->frequency = std::clamp(frequency, 100, 384000);
+    if (frequency > 0) sample->frequency = SampleRate(frequency);
     if (volume >= 0) sample->volume = std::min(volume, 255);
     if (pan >= 0) sample->pan = std::min(pan, 255);
     if (priority >= 0) sample->priority = priority;
@@ -336,7 +349,7 @@ bool SampleSetDefaultsLevel(Sample* sample, int frequency, int attenuation, int 
     Record("SampleSetDefaultsLevel %d %d %d %d", frequency, attenuation, balance, priority);
     std::lock_guard<std::recursive_mutex> guard(L().lock);
     if (!L().mixer.HasSample(sample)) return false;
-    if (frequency > 0) sample->frequency = std::clamp(frequency, 100, 384000);
+    if (frequency > 0) sample->frequency = SampleRate(frequency);
     sample->volume = VolumeFromLevel(attenuation);
     sample->pan = PanFromBalance(balance);
     if (priority >= 0) sample->priority = priority;
@@ -377,19 +390,13 @@ bool StopSound(int channel)
 bool SetVolume(int channel, int volume)
 {
     Record("SetVolume %d %d", channel, volume);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!ChannelOk(channel)) return false;
-    L().mixer.SetVolume(channel, std::clamp(volume, 0, 255));
-    return true;
+    return SetChannelVolume(channel, volume);
 }
 
 bool SetVolumeAbsolute(int channel, int volume)
 {
     Record("SetVolumeAbsolute %d %d", channel, volume);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!ChannelOk(channel)) return false;
-    L().mixer.SetVolume(channel, std::clamp(volume, 0, 255));
-    return true;
+    return SetChannelVolume(channel, volume);
 }
 
 bool SetPan(int channel, int pan)

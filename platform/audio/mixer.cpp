@@ -16,6 +16,20 @@ int32_t FrameValue(const Sample& s, uint32_t frame, int side)
     return static_cast<int16_t>(s.bytes[at] | (s.bytes[at + 1] << 8));
 }
 
+// Samples and streams are handed out as raw pointers; only those still held are live.
+template <typename T>
+bool Owns(const std::vector<std::unique_ptr<T>>& held, const T* item)
+{
+    if (!item) return false;
+    return std::any_of(held.begin(), held.end(), [&](const std::unique_ptr<T>& p) { return p.get() == item; });
+}
+
+template <typename T>
+void Forget(std::vector<std::unique_ptr<T>>& held, const T* item)
+{
+    std::erase_if(held, [&](const std::unique_ptr<T>& p) { return p.get() == item; });
+}
+
 }  // namespace
 
 void Mixer::Start(int rate, int channel_count)
@@ -37,18 +51,13 @@ Sample* Mixer::AddSample(std::unique_ptr<Sample> sample)
     return samples_.back().get();
 }
 
-bool Mixer::HasSample(const Sample* sample) const
-{
-    if (!sample) return false;
-    return std::any_of(samples_.begin(), samples_.end(),
-                       [&](const std::unique_ptr<Sample>& s) { return s.get() == sample; });
-}
+bool Mixer::HasSample(const Sample* sample) const { return Owns(samples_, sample); }
 
 void Mixer::FreeSample(Sample* sample)
 {
     for (Channel& ch : channels_)
         if (ch.sample == sample) ch.sample = nullptr;
-    std::erase_if(samples_, [&](const std::unique_ptr<Sample>& s) { return s.get() == sample; });
+    Forget(samples_, sample);
 }
 
 Stream* Mixer::AddStream(std::unique_ptr<Stream> stream)
@@ -57,19 +66,14 @@ Stream* Mixer::AddStream(std::unique_ptr<Stream> stream)
     return streams_.back().get();
 }
 
-bool Mixer::HasStream(const Stream* stream) const
-{
-    if (!stream) return false;
-    return std::any_of(streams_.begin(), streams_.end(),
-                       [&](const std::unique_ptr<Stream>& s) { return s.get() == stream; });
-}
+bool Mixer::HasStream(const Stream* stream) const { return Owns(streams_, stream); }
 
 void Mixer::CloseStream(Stream* stream)
 {
     for (Channel& ch : channels_)
         if (ch.stream == stream) ch.stream = nullptr;
     std::erase(ended_, stream);
-    std::erase_if(streams_, [&](const std::unique_ptr<Stream>& s) { return s.get() == stream; });
+    Forget(streams_, stream);
 }
 
 void Mixer::PlaySample(int channel, Sample* sample)
