@@ -26,13 +26,6 @@ constexpr uint8_t kWatchList[] = {
 };
 static_assert(sizeof(kWatchList) == 97);
 
-// An acquire of a device that is acquired already keeps it acquired; counting only a
-// fresh acquire would leave the keyboard dead after the window is activated again.
-bool Acquired(InputResult result)
-{
-    return result == InputResult::kOk || result == InputResult::kAlreadyAcquired;
-}
-
 }  // namespace
 
 void SYS_KEYBOARD::Clear()
@@ -63,7 +56,7 @@ void SYS_KEYBOARD::Create(platform::InputBackend* input)
 
 bool SYS_KEYBOARD::AcquireDevice()
 {
-    return device_ && Acquired(input_->Acquire(InputDevice::kKeyboard));
+    return device_ && platform::AcquireSucceeded(input_->Acquire(InputDevice::kKeyboard));
 }
 
 void SYS_KEYBOARD::Poll()

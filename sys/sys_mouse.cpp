@@ -13,11 +13,6 @@ using platform::InputResult;
 
 namespace {
 
-bool Acquired(InputResult result)
-{
-    return result == InputResult::kOk || result == InputResult::kAlreadyAcquired;
-}
-
 int32_t Scaled(int32_t raw, uint16_t speed)
 {
     return static_cast<int32_t>(static_cast<int64_t>(raw) * speed / 100);
@@ -47,7 +42,7 @@ void SYS_MOUSE::Init(SYS_BITMAP* cursor, const SYS_RECT& screen, platform::Input
     x = previous_x_ = screen.left + 1;
     y = previous_y_ = screen.top + 1;
     SetScreenRect(screen);
-    if (CreateDevice()) acquired_ = Acquired(input_->Acquire(InputDevice::kMouse)) ? 1 : 0;
+    if (CreateDevice()) acquired_ = platform::AcquireSucceeded(input_->Acquire(InputDevice::kMouse)) ? 1 : 0;
     cursor_changed_ = 0;
 }
 
@@ -161,7 +156,7 @@ void SYS_MOUSE::Poll()
 void SYS_MOUSE::Activate(bool active)
 {
     if (active) {
-        acquired_ = device_ && Acquired(input_->Acquire(InputDevice::kMouse)) ? 1 : 0;
+        acquired_ = device_ && platform::AcquireSucceeded(input_->Acquire(InputDevice::kMouse)) ? 1 : 0;
         return;
     }
     if (device_) input_->Unacquire(InputDevice::kMouse);

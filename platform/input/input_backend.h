@@ -17,6 +17,13 @@ enum class InputResult {
     kFailed,
 };
 
+// An acquire of a device that is acquired already keeps it acquired; counting only a
+// fresh acquire would leave input dead after the window is activated again.
+inline bool AcquireSucceeded(InputResult result)
+{
+    return result == InputResult::kOk || result == InputResult::kAlreadyAcquired;
+}
+
 enum class InputDevice { kKeyboard, kMouse };
 
 // Relative motion since the last read, wheel, and four button bytes (0x80 = down).
