@@ -1,6 +1,6 @@
 #pragma once
 // The world's host in the program: what a running game asks of the interface around it.
-// Parts of the interface that are not built yet answer as the null host does.
+// What the interface cannot do yet (no views, sounds or texts) answers as the null host does.
 
 #include "world/host.h"
 

@@ -32,13 +32,10 @@ constexpr uint8_t kFillerColour = 3;
 // Headless nothing waits, so an idle step yields the processor for a moment.
 constexpr uint32_t kHeadlessIdleMs = 5;
 
-bool g_quitPosted = false;
-int g_quitCode = 0;
-
 void PostQuitMessage(int code)
 {
-    g_quitPosted = true;
-    g_quitCode = code;
+    g_app.quitPosted = true;
+    g_app.quitCode = code;
 }
 
 void ClearSurface(SYS_SURFACE* surface)
@@ -77,10 +74,10 @@ void Dispatch(platform::WindowEvent event)
 bool DispatchWaitingMessages(int& exit_code)
 {
     platform::WindowEvent event;
-    while (!g_quitPosted && platform::PollWindowEvent(event)) Dispatch(event);
-    if (!g_quitPosted) return false;
-    g_quitPosted = false;
-    exit_code = g_quitCode;
+    while (!g_app.quitPosted && platform::PollWindowEvent(event)) Dispatch(event);
+    if (!g_app.quitPosted) return false;
+    g_app.quitPosted = false;
+    exit_code = g_app.quitCode;
     return true;
 }
 
@@ -412,7 +409,7 @@ void DestroyMainWindow()
 int WinMain()
 {
     platform::InstallQuitSignals();
-    g_quitPosted = false;
+    g_app.quitPosted = false;
     g_session->SetHost(&g_gameHost);
     if (!CreateMainWindow()) return kExitNoWindowOrGame;
     g_app.menuTexts = new TextLibrary();

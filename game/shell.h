@@ -45,6 +45,8 @@ struct Application {
     uint8_t paused = 0;                            // set by the play screen
     uint8_t musicEndSuppressed = 0;
     void* onlineService = nullptr;                 // the online client's service interface
+    bool quitPosted = false;                       // the quit message waits in the loop
+    int quitCode = 0;                              // its exit code
 };
 extern Application g_app;
 
