@@ -14,6 +14,7 @@
 #include "world/map_cursor.h"
 #include "world/route_pool.h"
 #include "world/terrain_map.h"
+#include "world/transport_job_pool.h"
 #include "world/unit_pool.h"
 #include "world/unit_types.h"
 
@@ -58,6 +59,7 @@ protected:
         g_groupPool = nullptr;
         g_terrainMap = nullptr;
         g_mapCursor = nullptr;
+        g_transportJobPool = nullptr;  // a test may have lent one of its own
         standin::g_log = nullptr;
         standin::ResetRecords();
         UnitTypes::StaticInit();

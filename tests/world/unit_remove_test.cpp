@@ -1,5 +1,7 @@
 #include "tests/world/unit_fixture.h"
 
+#include "world/transport_job_pool.h"
+
 namespace {
 
 using UnitRemove = UnitWorld;
@@ -24,6 +26,25 @@ TEST_F(UnitRemove, WalkingCarrierFreesItsRouteAndReopensItsJob)
     EXPECT_TRUE(Logged("PlayerStats::UnitRemoved 0,0"));
     EXPECT_EQ(+map->Tile(2, 2)->unit, kNoUnit);
     EXPECT_EQ(units.GetUsed(id), nullptr);
+    CheckInvariants();
+}
+
+// The same with the real transport jobs: the carrier's job is open again.
+TEST_F(UnitRemove, CarrierJobIsOpenAgainInTheJobPool)
+{
+    TransportJobPool jobs;
+    ASSERT_TRUE(jobs.Init());
+    g_transportJobPool = &jobs;
+    const uint16_t job = jobs.AddGroundItem(9, 2, 0, 3);
+    ASSERT_NE(job, 0xFFFF);
+    jobs.Get(job)->state = JobState::kTaken;
+    const uint16_t id = units.Create(0, 0, 2, 2);
+    Unit& u = *units.Get(id);
+    ASSERT_EQ(u.WalkTo(9, 2, 0, 0), 1);
+    u.SetU16At(UnitField::kCarrierJob, job);
+    units.Remove(id);
+    EXPECT_EQ(+jobs.Get(job)->state, JobState::kNoSource);
+    EXPECT_EQ(routes.pool().count(), 0u);
     CheckInvariants();
 }
 
