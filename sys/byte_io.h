@@ -39,6 +39,8 @@ public:
     // Copies n bytes, or zero-fills the destination and fails when fewer remain.
     bool Bytes(void* out, size_t n)
     {
+        // An empty copy may come with null pointers, which memcpy must never see.
+        if (n == 0) return ok_;
         if (!ok_ || n > remaining()) {
             ok_ = false;
             std::memset(out, 0, n);
@@ -103,6 +105,7 @@ public:
     void S32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void Bytes(const void* p, size_t n)
     {
+        if (n == 0) return;
         const uint8_t* b = static_cast<const uint8_t*>(p);
         bytes_.insert(bytes_.end(), b, b + n);
     }

@@ -39,3 +39,13 @@ TEST(ByteWriter, RoundTripsThroughReader)
     EXPECT_EQ(r.CString(), "hi");
     EXPECT_TRUE(r.AtEnd());
 }
+
+TEST(ByteReader, EmptyReadsAcceptNullBuffers)
+{
+    ByteReader r(nullptr, 0);
+    EXPECT_TRUE(r.Bytes(nullptr, 0));
+    EXPECT_TRUE(r.ok());
+    ByteWriter w;
+    w.Bytes(nullptr, 0);
+    EXPECT_EQ(w.size(), 0u);
+}
