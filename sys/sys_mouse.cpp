@@ -18,13 +18,15 @@ int32_t Scaled(int32_t raw, uint16_t speed)
     return static_cast<int32_t>(static_cast<int64_t>(raw) * speed / 100);
 }
 
-int32_t Moved(int32_t position, int32_t delta)
+// Positions and cursor offsets (read from image files) are summed in 64 bits and held
+// in the 32-bit range, so no sum can overflow and far values stay far.
+int32_t Saturated(int64_t v)
 {
-    int64_t moved = static_cast<int64_t>(position) + delta;
-    moved = std::clamp<int64_t>(moved, std::numeric_limits<int32_t>::min(),
-                                std::numeric_limits<int32_t>::max());
-    return static_cast<int32_t>(moved);
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
+
+int32_t Moved(int32_t position, int32_t delta) { return Saturated(int64_t{position} + delta); }
 
 }  // namespace
 
@@ -90,14 +92,14 @@ void SYS_MOUSE::SetScreenRect(const SYS_RECT& rect)
 {
     screen_ = rect;
     if (cursor_ != nullptr) {
-        const int32_t w = cursor_->width;
-        const int32_t h = cursor_->height;
-        const int32_t ox = cursor_->xOffset;
-        const int32_t oy = cursor_->yOffset;
-        clip_.left = rect.left - ox;
-        clip_.top = rect.top - oy;
-        clip_.right = rect.right - w / 3 - ox;
-        clip_.bottom = rect.bottom - h / 3 - oy;
+        const int64_t w = cursor_->width;
+        const int64_t h = cursor_->height;
+        const int64_t ox = cursor_->xOffset;
+        const int64_t oy = cursor_->yOffset;
+        clip_.left = Saturated(rect.left - ox);
+        clip_.top = Saturated(rect.top - oy);
+        clip_.right = Saturated(rect.right - w / 3 - ox);
+        clip_.bottom = Saturated(rect.bottom - h / 3 - oy);
     } else {
         clip_ = rect;
     }
@@ -172,7 +174,8 @@ void SYS_MOUSE::DrawCursor(SYS_SURFACE& surface) const
 void SYS_MOUSE::SaveBackground(SYS_SURFACE& surface)
 {
     if (saved_ != nullptr && saved_->HasPixels()) {
-        saved_->GrabFromSurface(surface, x + saved_->xOffset, y + saved_->yOffset);
+        saved_->GrabFromSurface(surface, Saturated(int64_t{x} + saved_->xOffset),
+                                 Saturated(int64_t{y} + saved_->yOffset));
         saved_holds_pixels_ = true;
     }
     previous_x_ = x;

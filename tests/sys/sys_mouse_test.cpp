@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "platform/input/scripted_input.h"
@@ -307,6 +308,31 @@ TEST_F(CursorFrameTest, MovingCursorLeavesThePatternIntact)
     mouse.SetHidden(true);
     Frame();
     ExpectPatternBesideCursor(nullptr);
+}
+
+// Cursor offsets come from image files; sums with them must neither overflow nor
+// let the saved background and the drawn cursor part ways.
+TEST_F(CursorFrameTest, CursorWithExtremeOffsetsKeepsThePatternIntact)
+{
+    const int32_t kMin = std::numeric_limits<int32_t>::min();
+    const int32_t kMax = std::numeric_limits<int32_t>::max();
+    const int32_t offsets[][2] = {{kMin, kMin}, {kMax, kMax}, {kMin, kMax}, {kMin + 1, 0}};
+    for (const auto& offset : offsets) {
+        SCOPED_TRACE(testing::Message() << offset[0] << "," << offset[1]);
+        MakeCursor(6, 5, offset[0], offset[1]);
+        mouse.Init(&cursor, Screen(kW, kH), &input);
+        const int moves[][2] = {{0, 0}, {10, 10}, {-100, -100}, {100, 100}};
+        for (const auto& move : moves) {
+            Move(move[0], move[1]);
+            Frame();
+        }
+        mouse.SetHidden(true);
+        Frame();
+        ExpectPatternBesideCursor(nullptr);
+        mouse.Release();
+        cursor.Free();
+        pixels = pattern;
+    }
 }
 
 TEST_F(CursorFrameTest, ChangedCursorIsPutBackAtItsOldSize)
