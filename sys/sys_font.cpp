@@ -15,6 +15,64 @@ namespace {
 
 uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
 
+// A word runs to the next space or line break; a tag inside it is taken whole.
+size_t WordEnd(const char* text, size_t length, size_t start, bool skip_tags)
+{
+    size_t end = start;
+    while (end < length && text[end] != ' ' && text[end] != '|') {
+        if (skip_tags && text[end] == '<') {
+            while (end < length && text[end] != '>') ++end;
+            if (end < length) ++end;
+        } else {
+            ++end;
+        }
+    }
+    return end;
+}
+
+// The text with a "|" put before every word that would pass the width.
+std::string WrapLines(const SYS_FONT& font, const char* text, size_t length, int width, bool skip_tags)
+{
+    std::string out;
+    int line_width = 0;
+    size_t i = 0;
+    while (i < length) {
+        if (text[i] == ' ') {
+            out.push_back(' ');
+            line_width += font.CharWidth(' ');
+            ++i;
+            continue;
+        }
+        if (text[i] == '|') {
+            out.push_back('|');
+            line_width = 0;
+            ++i;
+            continue;
+        }
+        const size_t end = WordEnd(text, length, i, skip_tags);
+        const int word_width = font.TextWidth(text + i, static_cast<int>(end - i), skip_tags);
+        if (line_width + word_width > width) {
+            out.push_back('|');
+            line_width = 0;
+        }
+        line_width += word_width;
+        out.append(text + i, end - i);
+        i = end;
+    }
+    return out;
+}
+
+// Room for a "|" before every word, as callers may expect of the block.
+char* CopyToBlock(const std::string& wrapped, size_t length)
+{
+    const size_t capacity = std::max(wrapped.size(), length * 2) + 1;
+    char* result = static_cast<char*>(SYS_MemAlloc(static_cast<uint32_t>(capacity)));
+    if (result == nullptr) return nullptr;
+    std::memcpy(result, wrapped.data(), wrapped.size());
+    result[wrapped.size()] = 0;
+    return result;
+}
+
 }  // namespace
 
 int SYS_FONT::Load(const char* path)
@@ -256,45 +314,5 @@ char* SYS_FONT::WordWrap(const char* text, int width, bool skip_tags) const
 {
     if (text == nullptr) return nullptr;
     const size_t length = std::strlen(text);
-    std::string out;
-    int line_width = 0;
-    size_t i = 0;
-    while (i < length) {
-        if (text[i] == ' ') {
-            out.push_back(' ');
-            line_width += space_width_;
-            ++i;
-            continue;
-        }
-        if (text[i] == '|') {
-            out.push_back('|');
-            line_width = 0;
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < length && text[end] != ' ' && text[end] != '|') {
-            if (skip_tags && text[end] == '<') {
-                while (end < length && text[end] != '>') ++end;
-                if (end < length) ++end;
-            } else {
-                ++end;
-            }
-        }
-        const int word_width = TextWidth(text + i, static_cast<int>(end - i), skip_tags);
-        if (line_width + word_width > width) {
-            out.push_back('|');
-            line_width = 0;
-        }
-        line_width += word_width;
-        out.append(text + i, end - i);
-        i = end;
-    }
-    // Room for a "|" before every word, as callers may expect of the block.
-    const size_t capacity = std::max(out.size(), length * 2) + 1;
-    char* result = static_cast<char*>(SYS_MemAlloc(static_cast<uint32_t>(capacity)));
-    if (result == nullptr) return nullptr;
-    std::memcpy(result, out.data(), out.size());
-    result[out.size()] = 0;
-    return result;
+    return CopyToBlock(WrapLines(*this, text, length, width, skip_tags), length);
 }
