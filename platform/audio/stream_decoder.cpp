@@ -20,6 +20,10 @@ struct StreamDecoder::Context {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int stream_index = -1;
+    // What the resampler was set up to read.
+    int in_format = AV_SAMPLE_FMT_NONE;
+    int in_rate = 0;
+    int in_channels = 0;
 
     ~Context()
     {
@@ -62,26 +66,43 @@ bool StreamDecoder::Setup(const std::string& path, int output_rate)
     return SetupResampler();
 }
 
-bool StreamDecoder::SetupResampler()
+bool StreamDecoder::SetupResampler(const AVFrame* like)
 {
     Context& c = *ctx_;
     swr_free(&c.swr);
+    const AVChannelLayout& given = like ? like->ch_layout : c.codec->ch_layout;
+    const int format = like ? like->format : c.codec->sample_fmt;
+    const int rate = like ? like->sample_rate : c.codec->sample_rate;
+    if (rate <= 0 || given.nb_channels <= 0) return false;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout in_layout;
-    if (c.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&in_layout, c.codec->ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&in_layout, &c.codec->ch_layout) < 0)
+    if (given.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in_layout, given.nb_channels);
+    else if (av_channel_layout_copy(&in_layout, &given) < 0)
         return false;
     int rc = swr_alloc_set_opts2(&c.swr, &stereo, AV_SAMPLE_FMT_S16, output_rate_, &in_layout,
-                                 c.codec->sample_fmt, c.codec->sample_rate, 0, nullptr);
+                                 static_cast<AVSampleFormat>(format), rate, 0, nullptr);
     av_channel_layout_uninit(&in_layout);
-    if (rc < 0 || !c.swr || c.codec->sample_rate <= 0) return false;
-    return swr_init(c.swr) >= 0;
+    if (rc < 0 || !c.swr || swr_init(c.swr) < 0) return false;
+    c.in_format = format;
+    c.in_rate = rate;
+    c.in_channels = given.nb_channels;
+    return true;
+}
+
+// A stream may change its channel count, sample format or rate between frames (joined
+// or damaged files); the resampler reads every frame as what it was set up for.
+bool StreamDecoder::ResamplerTakes(const AVFrame& frame) const
+{
+    const Context& c = *ctx_;
+    return frame.format == c.in_format && frame.sample_rate == c.in_rate &&
+           frame.ch_layout.nb_channels == c.in_channels;
 }
 
 void StreamDecoder::Convert(const uint8_t* const* planes, int in_frames)
 {
     Context& c = *ctx_;
+    if (!c.swr) return;  // a failed set-up (after a rewind) decodes nothing
     int room = swr_get_out_samples(c.swr, in_frames);
     if (room <= 0) return;
     if (pending_pos_ == pending_.size()) {
@@ -101,6 +122,14 @@ void StreamDecoder::DecodeMore()
     while (!ended_) {
         int rc = avcodec_receive_frame(c.codec, c.frame);
         if (rc == 0) {
+            if (!ResamplerTakes(*c.frame)) {
+                Convert(nullptr, 0);  // what the old resampler still holds
+                if (!SetupResampler(c.frame)) {
+                    av_frame_unref(c.frame);
+                    ended_ = true;
+                    return;
+                }
+            }
             Convert(c.frame->extended_data, c.frame->nb_samples);
             av_frame_unref(c.frame);
             if (pending_pos_ < pending_.size()) return;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct AVFrame;
+
 namespace audio {
 
 class StreamDecoder {
@@ -25,7 +27,9 @@ public:
 private:
     StreamDecoder() = default;
     bool Setup(const std::string& path, int output_rate);
-    bool SetupResampler();
+    // For the input the decoder announces, or for the input of `like` where given.
+    bool SetupResampler(const AVFrame* like = nullptr);
+    bool ResamplerTakes(const AVFrame& frame) const;
     // Decodes at least one more frame into pending_, or marks the end.
     void DecodeMore();
     void Convert(const uint8_t* const* planes, int in_frames);
