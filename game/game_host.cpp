@@ -11,6 +11,8 @@ constexpr uint8_t kKeyEscape = 1;
 
 }  // namespace
 
+void GameHost::LoadInterfaceResources() { guiSprites.LoadFile("data\\gfx\\res\\gui.rx"); }
+
 void GameHost::CreateInterfaceViews()
 {
     delete standin::g_playScreen;
@@ -21,6 +23,7 @@ void GameHost::FreeInterface()
 {
     delete standin::g_playScreen;
     standin::g_playScreen = nullptr;
+    guiSprites.Free();
 }
 
 void GameHost::PollInput()

@@ -2,11 +2,12 @@
 // The world's host in the program: what a running game asks of the interface around it.
 // What the interface cannot do yet (no views, sounds or texts) answers as the null host does.
 
+#include "game/sprite_list.h"
 #include "world/host.h"
 
 class GameHost final : public WorldHost {
 public:
-    void LoadInterfaceResources() override {}
+    void LoadInterfaceResources() override;
     void CreateInterfaceViews() override;
     void FreeInterface() override;
     void PollInput() override;
@@ -26,9 +27,12 @@ public:
     void TerrainViewRedrawAll() override {}
     MapView MinimapView() override { return {}; }
     void MoveMinimapView(int32_t, int32_t) override {}
-    ShapeMask Sprite(uint16_t) override { return {}; }
+    // Shape masks are images of the interface sprite list, the same file on every machine.
+    ShapeMask Sprite(uint16_t id) override { return guiSprites.Mask(id); }
 
     int framesPresented = 0;
+    // "data\gfx\res\gui.rx" while a game runs.
+    SpriteList guiSprites;
 };
 
 extern GameHost g_gameHost;
