@@ -41,6 +41,7 @@ void GameSession::SetHost(WorldHost* host) { host_ = host ? host : &nullHost_; }
 
 void GameSession::Reset()
 {
+    FreeAi();
     std::memset(&image, 0, sizeof image);
     GameSessionHeader& h = image.header;
     h.ticksPerStep = 1;
@@ -116,7 +117,7 @@ void GameSession::Shutdown()
         World::Destroy();
         delete g_terrainPatterns;
         g_terrainPatterns = nullptr;
-        standin::AiFreeAll();
+        FreeAi();
         active_ = false;
     }
     Reset();
@@ -184,7 +185,7 @@ uint8_t GameSession::Tick()
     case 3:
         if (!network()) {
             for (uint8_t p = 0; p < h.playerCount && p < kMaxPlayers; ++p) {
-                if (image.players[p].computer && standin::AiExists(p)) standin::AiTick(p);
+                if (image.players[p].computer && ai[p]) standin::AiTick(p);
             }
         }
         break;
@@ -205,7 +206,7 @@ uint8_t GameSession::Tick()
         if (ended) return ended;
         bool saver = !network() || standin::NetIsHost();
         if (h.tick % kAutosavePeriod == 0 && saver && host_->AutosaveEnabled()) {
-            standin::SaveGame(kAutosaveSlot);
+            Save(kAutosaveSlot);
         }
     }
     return 0;
@@ -262,7 +263,7 @@ void GameSession::NotifyPlayer(uint8_t attacked, uint16_t attackerGroup, uint8_t
 {
     if (attacked >= kMaxPlayers || !image.players[attacked].present) return;
     if (image.players[attacked].computer) {
-        if (standin::AiExists(attacked)) standin::AiOnAttacked(attacked, attackerGroup, x, y);
+        if (ai[attacked]) standin::AiOnAttacked(attacked, attackerGroup, x, y);
     } else if (attacked == localPlayer()) {
         attackNotice.Notify(kind, x, y);
     }
@@ -272,7 +273,7 @@ void GameSession::NotifyAllAi(uint16_t group)
 {
     for (uint8_t p = 0; p < kMaxPlayers; ++p) {
         const PlayerBlock& b = image.players[p];
-        if (b.present && b.computer && standin::AiExists(p)) standin::AiOnGroupGone(p, group);
+        if (b.present && b.computer && ai[p]) standin::AiOnGroupGone(p, group);
     }
 }
 

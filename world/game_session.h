@@ -8,6 +8,7 @@
 // by World::FreeManagers; the session's own (the message log) by Start and Shutdown. Nothing
 // else assigns them, and code that may run without a world checks the pointer first.
 
+#include "world/ai.h"
 #include "world/attack_notice.h"
 #include "world/host.h"
 #include "world/session_image.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
     bool endRequest = false;
     bool endAcknowledged = false;
     std::array<std::vector<uint8_t>, 12> slotPayloads;
+    // The computer players' records, held beside the image's placeholders.
+    std::array<std::unique_ptr<Ai>, kMaxPlayers> ai;
 
     GameSession();
 
@@ -55,6 +59,22 @@ public:
     static std::string NextScreenshotName();
     // Hands the chosen name to the picture writer and clears the request.
     bool Screenshot(const std::function<bool(const std::string& path)>& write);
+
+    // Save games (save_game.cpp). Save reports a failure to the host and keeps the file
+    // that was there; Load changes nothing unless the whole file was read and checked.
+    static std::string SaveFileName(uint16_t slot, bool network);
+    bool Save(uint16_t slot);
+    bool Load(uint16_t slot);
+    bool SaveToFile(const std::string& gamePath);
+    bool LoadFromFile(const std::string& gamePath);
+    // The running game as a save file's bytes.
+    std::vector<uint8_t> SaveBytes();
+    bool LoadBytes(const std::vector<uint8_t>& bytes);
+    // The map command of a mission script: a fresh world on the named map.
+    bool LoadMissionMap(const char* path);
+    // A resumed network game: the copy of the host's save in "data\save\temp.sav".
+    bool ResumeNetworkSave(uint8_t localPlayer);
+    void FreeAi();
 
     uint32_t tick() const { return image.header.tick; }
     uint8_t playerCount() const { return image.header.playerCount; }

@@ -4,6 +4,7 @@
 // and tools use the null host or a recording host. The world calls outward only through here.
 
 #include <cstdint>
+#include <cstdio>
 
 // A sprite image used as a shape mask (visibility, targeting): identical on every machine.
 struct ShapeMask {
@@ -63,6 +64,19 @@ public:
 
     // Shape-mask sprites of "data\gfx\res\gui.rx"; a missing one is an empty shape.
     virtual ShapeMask Sprite(uint16_t id) = 0;
+
+    // After a mission script: the display tables take the player colours, rebuild the player
+    // remaps, and the display takes the palette.
+    virtual void ApplyPlayerColours() {}
+    // The world was replaced by a map file: minimap rebuilt for it, the terrain view redraws
+    // everything, the minimap is rendered and its control rebuilt.
+    virtual void MapReplaced() {}
+    // A save game was loaded: message buttons refreshed, the play screen told, the minimap
+    // rebuilt with its view at (viewX, viewY), the terrain view redrawn, the control panel set
+    // to the local player, the command cursor made anew, palette and remaps reloaded.
+    virtual void GameLoaded(uint8_t /*viewX*/, uint8_t /*viewY*/) {}
+    // A failure the player should hear of but that does not stop the game (a failed save).
+    virtual void ReportError(const char* text) { std::fprintf(stderr, "hearthmoor: %s\n", text); }
 };
 
 // Does nothing and answers "nothing there": the world runs headless with it.

@@ -62,7 +62,7 @@ SYS_RECT RectAround(uint8_t x, uint8_t y, int left, int size)
 bool IsComputer(uint8_t owner)
 {
     return g_session && owner < kMaxPlayers && g_session->player(owner).computer &&
-           standin::AiExists(owner);
+           g_session->ai[owner] != nullptr;
 }
 
 uint8_t LocalPlayer() { return g_session ? g_session->localPlayer() : 0; }

@@ -3,6 +3,10 @@
 #include "world/terrain_editor.h"
 #include "world/map_search.h"
 
+#include "world/object_pool.h"
+#include "world/player_stats.h"
+#include "sys/byte_io.h"
+
 #include <string>
 
 #include "world/house_pool.h"
@@ -45,9 +49,46 @@ void Log(const std::string& line)
 
 void ResetRecords() { g_records = Records(); }
 
-void CreatePlayerStats() {}
 void CreateProjectilePool() {}
 void FreeLaterManagers() {}
+
+namespace {
+
+struct LaterForm {
+    uint32_t capacity;
+    uint32_t recordSize;
+    size_t prefix;  // counters saved before the pool
+};
+
+LaterForm FormOf(LaterManager which)
+{
+    switch (which) {
+    case LaterManager::kProjectiles: return {200, 34, 0};
+    }
+    return {1, 1, 0};
+}
+
+bool FirstByteUsed(const uint8_t* record) { return record[0] != 255; }
+void FirstByteClear(uint8_t* record) { record[0] = 255; }
+
+}  // namespace
+
+void SaveLaterManager(LaterManager which, ByteWriter& out)
+{
+    const LaterForm form = FormOf(which);
+    out.Zeros(form.prefix);
+    ObjectPool pool;
+    pool.Init(form.capacity, form.recordSize, FirstByteUsed, FirstByteClear);
+    pool.Save(out);
+}
+
+bool SkipLaterManager(LaterManager which, ByteReader& in)
+{
+    const LaterForm form = FormOf(which);
+    ObjectPool pool;
+    pool.Init(form.capacity, form.recordSize, FirstByteUsed, FirstByteClear);
+    return in.Skip(form.prefix) && pool.Load(in);
+}
 
 void ProjectilesTick() { Call("ProjectilePool::Tick"); }
 void GroupsTick() { Call("GroupPool::Tick"); }
@@ -67,16 +108,14 @@ uint8_t CheckMissionEnd()
     Call("GameSession::CheckMissionEnd");
     return g_records.missionEnd;
 }
-void SaveGame(uint16_t slot) { Call("GameSession::Save", {slot}); }
 
-bool AiExists(uint8_t player) { return player < 8 && g_records.ai[player]; }
 void AiTick(uint8_t player) { Call("Ai::Tick", {player}); }
+void AiArmyTick(uint8_t player) { Call("AiArmy::Tick", {player}); }
 void AiOnAttacked(uint8_t player, uint16_t group, uint8_t x, uint8_t y)
 {
     Call("Ai::OnAttacked", {player, group, x, y});
 }
 void AiOnGroupGone(uint8_t player, uint16_t group) { Call("Ai::OnGroupGone", {player, group}); }
-void AiFreeAll() {}
 void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
                            uint16_t plan)
 {
@@ -87,14 +126,17 @@ void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount)
     Call("AiArmy::OnOrderRaised", {player, ware, amount});
 }
 
-bool MissionLoadFile(uint32_t mission)
+PlayerCounts CountsOf(uint8_t player)
 {
-    Call("MissionLoader::LoadFile", {mission});
-    return true;
+    PlayerCounts c;
+    const PlayerStatsRecord* r = g_playerStats ? g_playerStats->Get(player) : nullptr;
+    if (!r) return c;
+    c.houses = r->housesTotal;
+    c.sites = r->sitesTotal;
+    c.units = r->unitsTotal;
+    c.soldiers = g_playerStats->SoldierCount(player);
+    return c;  // wares come with the storehouses
 }
-bool LoadSaveFile(const char*) { return false; }
-bool SaveGameFile(const char*) { return false; }
-PlayerCounts CountsOf(uint8_t) { return {}; }
 
 bool NetStart() { return true; }
 void NetStop() {}
@@ -209,8 +251,16 @@ void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y)
     if (g_planPool) g_planPool->RemoveAt(player, x, y);
 }
 
-void PlayerStatsUnitAdded(uint8_t owner, uint8_t type) { Call("PlayerStats::UnitAdded", {owner, type}); }
-void PlayerStatsUnitRemoved(uint8_t owner, uint8_t type) { Call("PlayerStats::UnitRemoved", {owner, type}); }
+void PlayerStatsUnitAdded(uint8_t owner, uint8_t type)
+{
+    Call("PlayerStats::UnitAdded", {owner, type});
+    if (g_playerStats) g_playerStats->UnitAdded(owner, type);
+}
+void PlayerStatsUnitRemoved(uint8_t owner, uint8_t type)
+{
+    Call("PlayerStats::UnitRemoved", {owner, type});
+    if (g_playerStats) g_playerStats->UnitRemoved(owner, type);
+}
 void RevealAroundUnit(uint16_t unit)
 {
     Call("TerrainEditor::RevealAroundUnit", {unit});
@@ -332,10 +382,26 @@ bool Listed(const std::vector<uint16_t>& list, uint16_t id)
 }
 }  // namespace
 
-void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type) { Call("PlayerStats::HouseBuilt", {owner, type}); }
-void PlayerStatsHouseRemoved(uint8_t owner, uint8_t type) { Call("PlayerStats::HouseRemoved", {owner, type}); }
-void PlayerStatsSiteStarted(uint8_t owner, uint8_t type) { Call("PlayerStats::SiteStarted", {owner, type}); }
-void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type) { Call("PlayerStats::SiteRemoved", {owner, type}); }
+void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type)
+{
+    Call("PlayerStats::HouseBuilt", {owner, type});
+    if (g_playerStats) g_playerStats->HouseBuilt(owner, type);
+}
+void PlayerStatsHouseRemoved(uint8_t owner, uint8_t type)
+{
+    Call("PlayerStats::HouseRemoved", {owner, type});
+    if (g_playerStats) g_playerStats->HouseRemoved(owner, type);
+}
+void PlayerStatsSiteStarted(uint8_t owner, uint8_t type)
+{
+    Call("PlayerStats::SiteStarted", {owner, type});
+    if (g_playerStats) g_playerStats->SiteStarted(owner, type);
+}
+void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type)
+{
+    Call("PlayerStats::SiteRemoved", {owner, type});
+    if (g_playerStats) g_playerStats->SiteRemoved(owner, type);
+}
 // The terrain editor and the site test exist: these pass the calls on once a world holds them.
 void RevealAroundHouse(uint16_t house)
 {

@@ -5,6 +5,9 @@
 // append one line naming the call, which is how tests see the tick order and the commands.
 
 #include <cstdint>
+
+class ByteReader;
+class ByteWriter;
 #include <functional>
 #include <string>
 #include <utility>
@@ -49,15 +52,19 @@ struct Records {
     std::vector<uint16_t> hungryLeave;   // houses whose hungry workers leave
     uint8_t missionEnd = 1;  // 1 running, 2 won, 3 lost
     bool netHost = false;
-    bool ai[8] = {};
 };
 extern Records g_records;
 void ResetRecords();
 
 // Managers that the world creates and frees with itself.
-void CreatePlayerStats();
 void CreateProjectilePool();
 void FreeLaterManagers();
+
+// The saved form of a manager still to come is its empty pool; loading checks that form and
+// skips it.
+enum class LaterManager { kProjectiles };
+void SaveLaterManager(LaterManager which, ByteWriter& out);
+bool SkipLaterManager(LaterManager which, ByteReader& in);
 
 // Tick work of later managers.
 void ProjectilesTick();
@@ -66,22 +73,15 @@ void HousesTickSounds();
 void HousesTick();
 void UnitsTickJobs();
 uint8_t CheckMissionEnd();
-void SaveGame(uint16_t slot);
 
 // Computer players.
-bool AiExists(uint8_t player);
 void AiTick(uint8_t player);
+void AiArmyTick(uint8_t player);
 void AiOnAttacked(uint8_t player, uint16_t group, uint8_t x, uint8_t y);
 void AiOnGroupGone(uint8_t player, uint16_t group);
-void AiFreeAll();
 void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
                            uint16_t plan);
 void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount);
-
-// Mission scripts and save games.
-bool MissionLoadFile(uint32_t mission);
-bool LoadSaveFile(const char* path);
-bool SaveGameFile(const char* path);
 
 // What the headless runner prints per player.
 struct PlayerCounts {

@@ -14,3 +14,14 @@ void PlayerBlock::InitDistribution()
     distribution[10][6] = 4;
     distribution[19][6] = 2;
 }
+
+int PlayerBlock::AddGoal(const Goal& goal)
+{
+    for (int i = 0; i < 10; ++i) {
+        if (goals[i].type == kGoalEmpty) {
+            goals[i] = goal;
+            return i;
+        }
+    }
+    return -1;
+}

@@ -24,6 +24,8 @@ struct PlayerBlock {
     Goal goals[10];
 
     void InitDistribution();
+    // Copies the goal into the first empty slot; -1 when all ten are in use.
+    int AddGoal(const Goal& goal);
 };
 #pragma pack(pop)
 static_assert(sizeof(PlayerBlock) == 1022);

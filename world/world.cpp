@@ -14,6 +14,7 @@
 #include "world/world_hash.h"
 #include "world/house_types.h"
 #include "world/map_cursor.h"
+#include "world/player_stats.h"
 #include "world/pointer_tile.h"
 #include "world/terrain_editor.h"
 #include "world/terrain_map.h"
@@ -73,7 +74,7 @@ void CreateManagers()
     g_mapCursor = new MapCursor(g_terrainMap->Width(), g_terrainMap->Height(), 0, 0);
     g_terrainEditor = new TerrainEditor();
     g_gameRandom = new GameRandom(GameRandom::kWorldSeed);
-    standin::CreatePlayerStats();
+    g_playerStats = new PlayerStats(kMaxPlayers);
     g_commandQueue = new CommandQueue();
     g_groupPool = new GroupPool();
     g_groupPool->Init();
@@ -87,6 +88,7 @@ void FreeManagers()
     delete g_planPool;
     delete g_storePool;
     delete g_transportJobPool;
+    delete g_playerStats;
     delete g_routePool;
     delete g_housePool;
     delete g_unitPool;
@@ -114,6 +116,7 @@ void Reset()
     g_transportJobPool = nullptr;
     g_storePool = nullptr;
     g_planPool = nullptr;
+    g_playerStats = nullptr;
 }
 
 void Destroy()
@@ -135,9 +138,84 @@ void Save(ByteWriter& out)
     if (g_commandQueue) g_commandQueue->Save(out);
     if (g_planPool) g_planPool->Save(out);
     if (g_groupPool) g_groupPool->Save(out);
-    // Projectiles come with their manager.
+    standin::SaveLaterManager(standin::LaterManager::kProjectiles, out);
     if (g_housePool) g_housePool->Save(out);
-    // Player statistics likewise.
+    if (g_playerStats) g_playerStats->Save(out);
+}
+
+SavedState::SavedState() = default;
+SavedState::~SavedState() = default;
+
+namespace {
+
+template <typename Pool>
+std::unique_ptr<Pool> ReadPool(ByteReader& in)
+{
+    auto pool = std::make_unique<Pool>();
+    if (!pool->Init() || !pool->Load(in)) return nullptr;
+    return pool;
+}
+
+// The per-player counters and turn cursors index the pool and the player tables.
+bool GroupCountersFit(const GroupPool& groups)
+{
+    for (int p = 0; p < GroupPool::kPlayers; ++p) {
+        if (groups.groupCount[p] > groups.pool().capacity()) return false;
+        if (groups.tickCursor[p] >= groups.pool().capacity()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadState(ByteReader& in, SavedState& out)
+{
+    using standin::LaterManager;
+    out.map = std::make_unique<TerrainMap>();
+    if (!out.map->Read(in)) return false;
+    out.random = std::make_unique<GameRandom>();
+    if (!out.random->Load(in)) return false;
+    if (!(out.units = ReadPool<UnitPool>(in))) return false;
+    if (!(out.routes = ReadPool<RoutePool>(in))) return false;
+    if (!(out.jobs = ReadPool<TransportJobPool>(in))) return false;
+    if (!(out.stores = ReadPool<StorePool>(in))) return false;
+    out.commands = std::make_unique<CommandQueue>();
+    if (!out.commands->Load(in)) return false;
+    if (!(out.plans = ReadPool<PlanPool>(in))) return false;
+    if (!(out.groups = ReadPool<GroupPool>(in)) || !GroupCountersFit(*out.groups)) return false;
+    if (!standin::SkipLaterManager(LaterManager::kProjectiles, in)) return false;
+    if (!(out.houses = ReadPool<HousePool>(in))) return false;
+    out.stats = std::make_unique<PlayerStats>(kMaxPlayers);
+    return out.stats->Load(in) && in.ok();
+}
+
+void InstallState(SavedState& state)
+{
+    FreeManagers();
+    g_terrainMap = state.map.release();
+    g_gameRandom = state.random.release();
+    g_unitPool = state.units.release();
+    g_routePool = state.routes.release();
+    g_transportJobPool = state.jobs.release();
+    g_storePool = state.stores.release();
+    g_planPool = state.plans.release();
+    g_housePool = state.houses.release();
+    g_commandQueue = state.commands.release();
+    g_groupPool = state.groups.release();
+    g_playerStats = state.stats.release();
+    g_terrainEditor = new TerrainEditor();
+    standin::CreateProjectilePool();
+    g_pointerTile = new PointerTile(1, 1);
+    g_pointerTile->SetPosition(10, 10);
+    g_mapCursor = new MapCursor(g_terrainMap->Width(), g_terrainMap->Height(), 0, 0);
+}
+
+bool LoadState(ByteReader& in)
+{
+    SavedState state;
+    if (!ReadState(in, state)) return false;
+    InstallState(state);
+    return true;
 }
 
 namespace {
@@ -238,6 +316,12 @@ uint64_t Hash()
     if (g_planPool) HashSaved(h, *g_planPool);
     if (g_groupPool) HashSaved(h, *g_groupPool);
     if (g_housePool) HashSaved(h, *g_housePool);
+    if (g_playerStats) HashSaved(h, *g_playerStats);
+    if (g_session) {
+        for (const auto& ai : g_session->ai) {
+            if (ai) HashSaved(h, *ai);
+        }
+    }
     return h.value();
 }
 

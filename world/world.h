@@ -3,8 +3,21 @@
 // See game_session.h for how managers are reached.
 
 #include <cstdint>
+#include <memory>
 
+class ByteReader;
 class ByteWriter;
+class CommandQueue;
+class GameRandom;
+class GroupPool;
+class HousePool;
+class PlanPool;
+class StorePool;
+class TransportJobPool;
+class PlayerStats;
+class RoutePool;
+class TerrainMap;
+class UnitPool;
 
 namespace World {
 
@@ -20,6 +33,32 @@ bool Exists();
 
 // The saved form of every manager, in the fixed world order.
 void Save(ByteWriter& out);
+
+// Managers read from a saved world and checked, not yet part of the running game.
+struct SavedState {
+    SavedState();
+    ~SavedState();
+    std::unique_ptr<TerrainMap> map;
+    std::unique_ptr<GameRandom> random;
+    std::unique_ptr<UnitPool> units;
+    std::unique_ptr<RoutePool> routes;
+    std::unique_ptr<TransportJobPool> jobs;
+    std::unique_ptr<StorePool> stores;
+    std::unique_ptr<CommandQueue> commands;
+    std::unique_ptr<PlanPool> plans;
+    std::unique_ptr<GroupPool> groups;
+    std::unique_ptr<HousePool> houses;
+    std::unique_ptr<PlayerStats> stats;
+};
+
+// Reads the world order; false at the first manager that is short or does not fit its
+// table. The running world is not touched either way.
+bool ReadState(ByteReader& in, SavedState& out);
+// Replaces every manager by the read ones; the pointer tile goes back to (10, 10) and the
+// map cursor is made anew for the loaded map.
+void InstallState(SavedState& state);
+// Both, so that a bad saved world leaves the running one as it was.
+bool LoadState(ByteReader& in);
 
 // Hash of all saved world state and the session image, leaving out what differs between
 // machines or only serves presentation (times, redraw marks, view position, page selections,

@@ -122,3 +122,46 @@ TEST(Hmsim, BadArgumentsAndFilesExitWithTwoAndAMessage)
         EXPECT_EQ(r.out.find("hash="), std::string::npos) << c.args;
     }
 }
+
+TEST(Hmsim, ASavedMissionLoadsInAFreshProcessAndEndsWithTheSameHash)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    const unsigned saveTick = 250, endTick = 700;
+    for (int mission : {1, 2, 3}) {
+        const std::string m = " --mission " + std::to_string(mission);
+        const std::string save = dir.File("m" + std::to_string(mission) + ".sav");
+        Result straight = RunHmsim(dir, data + m + " --ticks " + std::to_string(endTick));
+        Result saving = RunHmsim(dir, data + m + " --ticks " + std::to_string(endTick) + " --save-at " +
+                                          std::to_string(saveTick) + " " + save);
+        Result loaded = RunHmsim(dir, data + " --load " + save + " --ticks " + std::to_string(endTick));
+        for (const Result* r : {&straight, &saving, &loaded}) ASSERT_EQ(r->code, 0) << mission << ": " << r->err;
+        const std::string hash = HashOf(LastLine(straight.out));
+        ASSERT_FALSE(hash.empty()) << straight.out;
+        EXPECT_EQ(HashOf(LastLine(saving.out)), hash) << "saving does not change the game, mission " << mission;
+        EXPECT_EQ(HashOf(LastLine(loaded.out)), hash) << "mission " << mission;
+        EXPECT_EQ(LastLine(loaded.out).rfind("ticks=" + std::to_string(endTick) + " ", 0), 0u) << loaded.out;
+
+        Result early = RunHmsim(dir, data + " --load " + save + " --ticks " + std::to_string(saveTick + 1));
+        ASSERT_EQ(early.code, 0) << early.err;
+        EXPECT_NE(HashOf(LastLine(early.out)), hash) << "the loaded game starts at the saved tick";
+    }
+}
+
+TEST(Hmsim, AMissionPlacesThePlayersUnitsAndADamagedSaveIsRefused)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    Result r = RunHmsim(dir, data + " --mission 3 --ticks 10 --stats --save-at 10 " + dir.File("m.sav"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("player=0 houses=0/0 units=6 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("player=2 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("player=5 "), std::string::npos) << r.out;
+
+    std::string bytes = ReadFileBytes(dir.path() / "m.sav");
+    ASSERT_GT(bytes.size(), 1000u);
+    WriteFileBytes(dir.path() / "cut.sav", bytes.substr(0, bytes.size() / 2));
+    Result cut = RunHmsim(dir, data + " --load " + dir.File("cut.sav"));
+    EXPECT_EQ(cut.code, 2);
+    EXPECT_NE(cut.err.find("cannot load save file"), std::string::npos) << cut.err;
+}

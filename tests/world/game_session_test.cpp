@@ -48,15 +48,14 @@ Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
     return l;
 }
 
-std::vector<uint32_t> SaveTicks(const Lines& trace)
+// Whether the last pass wrote the autosave of slot 9 (named "gamem" in a network game); the
+// file is removed for the next one.
+bool TakeAutosave()
 {
-    std::vector<uint32_t> at;
-    uint32_t tick = 0;
-    for (const std::string& line : trace) {
-        if (line == "SoundSystem::ReapFinished") ++tick;
-        if (line == "GameSession::Save 9") at.push_back(tick);
-    }
-    return at;
+    std::error_code ec;
+    bool single = std::filesystem::remove("data/save/game009.sav", ec);
+    bool network = std::filesystem::remove("data/save/gamem009.sav", ec);
+    return single || network;
 }
 
 }  // namespace
@@ -64,7 +63,7 @@ std::vector<uint32_t> SaveTicks(const Lines& trace)
 TEST_F(SessionTest, EveryTickCallsTheManagersInOrderWithTheResidueWork)
 {
     g_session->player(1).computer = 1;
-    standin::g_records.ai[1] = true;
+    g_session->ai[1] = Ai::InitForMission(1);
     standin::g_records.houses[5] = {0, 13, 2};
     std::vector<Lines> ticks;
     for (uint32_t t = 1; t <= 130; ++t) {
@@ -102,7 +101,7 @@ TEST_F(SessionTest, ComputerPlayersTickOnlyBelowThePlayerCountAndOutsideNetworkG
 {
     for (int p : {1, 3}) {
         g_session->player(static_cast<uint8_t>(p)).computer = 1;
-        standin::g_records.ai[p] = true;
+        g_session->ai[p] = Ai::InitForMission(static_cast<uint8_t>(p));
     }
     for (int i = 0; i < 3; ++i) Pass();
     EXPECT_EQ(host.Lines("Ai::Tick"), Lines{"Ai::Tick 1"});
@@ -167,8 +166,13 @@ TEST_F(SessionTest, AutosaveOnlyAtTicks2520And15120Within20000)
 {
     host.autosave = true;
     g_session->image.header.ticksPerStep = 5;
-    while (g_session->tick() < 20000) Pass();
-    EXPECT_EQ(SaveTicks(host.trace), (std::vector<uint32_t>{2520, 15120}));
+    std::vector<uint32_t> at;
+    while (g_session->tick() < 20000) {
+        Pass();
+        if (TakeAutosave()) at.push_back(g_session->tick());
+    }
+    // Ticks per step 5 end every step on a multiple of 5, so the step's last tick is the save's.
+    EXPECT_EQ(at, (std::vector<uint32_t>{2520, 15120}));
 }
 
 TEST_F(SessionTest, AutosaveNeedsTheOptionAndInANetworkGameTheHost)
@@ -191,7 +195,7 @@ TEST_F(SessionTest, AutosaveNeedsTheOptionAndInANetworkGameTheHost)
         g_session->image.header.mode = c.mode;
         g_session->image.header.tick = 2519;
         Pass();
-        EXPECT_EQ(SaveTicks(host.trace).size(), c.saves);
+        EXPECT_EQ(TakeAutosave() ? 1u : 0u, c.saves);
     }
 }
 
@@ -256,7 +260,7 @@ TEST_F(SessionTest, NetworkTicksRunTheLockstepInPlaceOfTheQueue)
 {
     g_session->image.header.mode = kModeNetwork;
     g_session->player(1).computer = 1;
-    standin::g_records.ai[1] = true;
+    g_session->ai[1] = Ai::InitForMission(1);
     for (int i = 0; i < 3; ++i) Pass();
     EXPECT_EQ(host.Count("Lockstep::Step"), 3);
     EXPECT_EQ(host.Lines("Ai::Tick"), Lines{});
@@ -378,7 +382,7 @@ TEST_F(SessionTest, NotifyPlayerReachesComputerOrLocalPlayer)
     host.view = {0, 0, 10, 10};
     g_session->image.header.tick = 500;
     g_session->player(1).computer = 1;
-    standin::g_records.ai[1] = true;
+    g_session->ai[1] = Ai::InitForMission(1);
     g_session->NotifyPlayer(1, 12, 40, 41, 0);
     EXPECT_EQ(host.Lines("Ai::OnAttacked"), Lines{"Ai::OnAttacked 1,12,40,41"});
     g_session->NotifyPlayer(0, 12, 90, 90, 0);

@@ -477,7 +477,7 @@ TEST_F(HousePoolTest, DestroyingASiteRemovesItsGroundAndImageWithoutRubble)
 TEST_F(HousePoolTest, DestroyingAStorehouseFreesItsStoreAndComputerOwnersAreTold)
 {
     g_session->player(1).computer = 1;
-    standin::g_records.ai[1] = true;
+    g_session->ai[1] = Ai::InitForMission(1);
     const uint16_t store = Place(kStorehouse, 10, 1);
     EXPECT_TRUE(Traced("Ai::OnHouseBuilt 1," + std::to_string(store)));
     EXPECT_FALSE(StoreOf(store)->Accepts(0)) << "a computer player's store refuses eight wares";

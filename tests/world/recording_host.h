@@ -50,6 +50,13 @@ public:
     SpriteList sprites;
     bool LoadGuiSprites();
     ShapeMask Sprite(uint16_t id) override { return sprites.Mask(id); }
+    void ApplyPlayerColours() override { trace.push_back("Host::ApplyPlayerColours"); }
+    void MapReplaced() override { trace.push_back("Host::MapReplaced"); }
+    void GameLoaded(uint8_t x, uint8_t y) override
+    {
+        trace.push_back("Host::GameLoaded " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void ReportError(const char* text) override { trace.push_back(std::string("Host::ReportError ") + text); }
 
     // Lines of the trace that start with the prefix.
     std::vector<std::string> Lines(const std::string& prefix) const;

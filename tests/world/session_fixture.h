@@ -1,6 +1,7 @@
 #pragma once
 // A started single-player session on the recording host and a virtual clock.
 
+#include "tests/support/temp_dir.h"
 #include "tests/world/recording_host.h"
 #include "world/command_queue.h"
 #include "world/game_session.h"
@@ -9,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 class SessionTest : public ::testing::Test {
 protected:
     explicit SessionTest(uint32_t start = 1000) : clock(start, os::VirtualClock::Mode::Manual), scoped(clock) {}
 
     void SetUp() override
     {
+        // Saves made by the session (the autosave) land in the test's own folder.
+        home = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
         standin::ResetRecords();
         g_session->SetHost(&host);
         ASSERT_TRUE(g_session->Start(kModeSingle, 1));
@@ -29,6 +35,7 @@ protected:
         g_session->Shutdown();
         g_session->SetHost(nullptr);
         standin::ResetRecords();
+        std::filesystem::current_path(home);
     }
 
     // One pass of the loop after the clock moved on by ms.
@@ -40,6 +47,8 @@ protected:
 
     CommandQueue& queue() { return *g_commandQueue; }
 
+    TempDir dir;
+    std::filesystem::path home;
     os::VirtualClock clock;
     os::ScopedClock scoped;
     RecordingHost host;

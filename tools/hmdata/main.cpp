@@ -1,6 +1,7 @@
 // hmdata OUTDIR: writes the generated data set, the same bytes on every run.
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "tools/hmdata/data_out.h"
 
@@ -12,6 +13,7 @@
     X(WriteDefines)           \
     X(WriteMaps)              \
     X(WriteSprites)           \
+    X(WriteMissions)          \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);
@@ -29,10 +31,13 @@ const Generator kGenerators[] = {HM_DATA_GENERATORS(HM_GENERATOR_ENTRY)};
 
 }  // namespace
 
+int RunMissionTool(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "mission") return RunMissionTool(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: hmdata OUTDIR\n");
+        std::fprintf(stderr, "usage: hmdata OUTDIR\n       hmdata mission pack|unpack IN OUT\n");
         return 2;
     }
     const DataOut out{std::filesystem::path(argv[1])};

@@ -10,6 +10,7 @@
 #include "world/command_queue.h"
 #include "world/game_session.h"
 #include "world/manager_standins.h"
+#include "world/mission_loader.h"
 #include "world/unit_pool.h"
 #include "world/world.h"
 #include "platform/os/clock.h"
@@ -153,7 +154,7 @@ bool StartSession(const Options& o, std::string& error)
             error = "save file missing or empty: " + o.load;
             return false;
         }
-        if (!g_session->Start(kModeLoaded, 0) || !standin::LoadSaveFile(o.load.c_str())) {
+        if (!g_session->Start(kModeLoaded, 0) || !g_session->LoadFromFile(o.load)) {
             error = "cannot load save file: " + o.load;
             return false;
         }
@@ -164,14 +165,13 @@ bool StartSession(const Options& o, std::string& error)
         return false;
     }
     if (!o.mission) return true;
-    char name[64];
-    std::snprintf(name, sizeof name, "data\\mission\\mission%u.dat", o.missionNumber);
+    const std::string name = MissionLoader::SinglePlayerFile(o.missionNumber);
     if (!IsNonEmptyFile(os::ResolvePath(name))) {
-        error = std::string("mission file missing or empty: ") + name;
+        error = "mission file missing or empty: " + name;
         return false;
     }
-    if (!standin::MissionLoadFile(o.missionNumber)) {
-        error = std::string("cannot load mission: ") + name;
+    if (!g_missionLoader->LoadFile(name.c_str())) {
+        error = "cannot load mission: " + name;
         return false;
     }
     return true;
@@ -228,7 +228,7 @@ RunResult RunTo(const Options& o, os::VirtualClock& clock, const std::vector<Scr
             return r;
         }
         if (o.saveAt && g_session->tick() == o.saveTick) {
-            if (!standin::SaveGameFile(o.saveFile.c_str())) {
+            if (!g_session->SaveToFile(o.saveFile)) {
                 r.saveFailed = true;
                 return r;
             }
