@@ -59,7 +59,7 @@ struct Layer {
     }
 };
 
-Layer& L()
+Layer& TheLayer()
 {
     static Layer layer;
     return layer;
@@ -70,7 +70,7 @@ uint32_t Now() { return os::TickCount(); }
 void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Record(const char* format, ...)
 {
-    Layer& l = L();
+    Layer& l = TheLayer();
     std::lock_guard<std::mutex> guard(l.recorder_lock);
     if (!l.recorder) return;
     char line[512];
@@ -89,7 +89,7 @@ void FinishPass(Layer& l)
 
 void DeviceCallback(void*, Uint8* stream, int len)
 {
-    Layer& l = L();
+    Layer& l = TheLayer();
     std::lock_guard<std::recursive_mutex> guard(l.lock);
     int frames = len / static_cast<int>(2 * sizeof(int16_t));
     if (l.initialised) l.mixer.Mix(reinterpret_cast<int16_t*>(stream), frames);
@@ -101,7 +101,7 @@ void DeviceCallback(void*, Uint8* stream, int len)
 // in between would otherwise lose the time until then.
 void SilentLoop(uint32_t last)
 {
-    Layer& l = L();
+    Layer& l = TheLayer();
     std::unique_lock<std::recursive_mutex> guard(l.lock);
     uint64_t carry = 0;  // frames x 1000 not yet mixed
     while (!l.stop_silent) {
@@ -132,7 +132,7 @@ bool WantSilent(Backend b)
 // Opens the sound device; 0 when there is none, with the reason in `why`.
 int OpenDevice(int rate, std::string* why)
 {
-    Layer& l = L();
+    Layer& l = TheLayer();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = SDL_GetError();
         return 0;
@@ -155,7 +155,7 @@ int OpenDevice(int rate, std::string* why)
 
 void StartSilent(int rate, int channels)
 {
-    Layer& l = L();
+    Layer& l = TheLayer();
     l.mixer.Start(rate, channels);
     l.silent = true;
     l.stop_silent = false;
@@ -164,16 +164,16 @@ void StartSilent(int rate, int channels)
 
 bool ChannelOk(int channel)
 {
-    return L().initialised && L().mixer.ValidChannel(channel);
+    return TheLayer().initialised && TheLayer().mixer.ValidChannel(channel);
 }
 
 int SampleRate(int frequency) { return std::clamp(frequency, kMinSampleRate, kMaxSampleRate); }
 
 bool SetChannelVolume(int channel, int volume)
 {
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
     if (!ChannelOk(channel)) return false;
-    L().mixer.SetVolume(channel, std::clamp(volume, 0, 255));
+    TheLayer().mixer.SetVolume(channel, std::clamp(volume, 0, 255));
     return true;
 }
 
@@ -181,14 +181,14 @@ bool SetChannelVolume(int channel, int volume)
 
 void SelectBackend(Backend backend)
 {
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    L().selected = backend;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    TheLayer().selected = backend;
 }
 
 void SetCallRecorder(std::function<void(std::string_view)> recorder)
 {
-    std::lock_guard<std::mutex> guard(L().recorder_lock);
-    L().recorder = std::move(recorder);
+    std::lock_guard<std::mutex> guard(TheLayer().recorder_lock);
+    TheLayer().recorder = std::move(recorder);
 }
 
 bool SetDriver(int driver)
@@ -212,7 +212,7 @@ bool SetOutput(int output)
 bool Init(int rate, int channels, unsigned flags)
 {
     Record("Init %d %d %u", rate, channels, flags);
-    Layer& l = L();
+    Layer& l = TheLayer();
     if (IsInitialised()) Close();
     std::unique_lock<std::recursive_mutex> guard(l.lock);
     if (l.selected == Backend::Failing) return false;
@@ -241,7 +241,7 @@ bool Init(int rate, int channels, unsigned flags)
 void Close()
 {
     Record("Close");
-    Layer& l = L();
+    Layer& l = TheLayer();
     {
         std::lock_guard<std::recursive_mutex> guard(l.lock);
         if (!l.initialised) return;
@@ -264,20 +264,20 @@ void Close()
 
 bool IsInitialised()
 {
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return L().initialised;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return TheLayer().initialised;
 }
 
 int OutputRate()
 {
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return L().initialised ? L().mixer.rate() : 0;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return TheLayer().initialised ? TheLayer().mixer.rate() : 0;
 }
 
 bool IsSilent()
 {
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return L().initialised && L().silent;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return TheLayer().initialised && TheLayer().silent;
 }
 
 Sample* SampleLoad(int index, const void* data, unsigned mode, uint32_t size)
@@ -291,8 +291,8 @@ Sample* SampleLoad(int index, const void* data, unsigned mode, uint32_t size)
     s->frames = wav.frames;
     s->frequency = wav.rate;
     s->bytes.assign(wav.pcm, wav.pcm + static_cast<size_t>(wav.frames) * wav.channels * wav.bits / 8);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return L().mixer.AddSample(std::move(s));
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return TheLayer().mixer.AddSample(std::move(s));
 }
 
 Sample* SampleAlloc(int index, uint32_t length, unsigned mode, int rate, int volume, int pan,
@@ -310,15 +310,15 @@ Sample* SampleAlloc(int index, uint32_t length, unsigned mode, int rate, int vol
     s->volume = std::clamp(volume, 0, 255);
     s->pan = std::clamp(pan, 0, 255);
     s->priority = priority;
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return L().mixer.AddSample(std::move(s));
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return TheLayer().mixer.AddSample(std::move(s));
 }
 
 void* SampleLock(Sample* sample, uint32_t offset, uint32_t length)
 {
     Record("SampleLock %u %u", offset, length);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!L().mixer.HasSample(sample)) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!TheLayer().mixer.HasSample(sample)) return nullptr;
     uint64_t end = static_cast<uint64_t>(offset) + length;
     if (end > sample->bytes.size()) return nullptr;
     return sample->bytes.data() + offset;
@@ -327,15 +327,15 @@ void* SampleLock(Sample* sample, uint32_t offset, uint32_t length)
 bool SampleUnlock(Sample* sample)
 {
     Record("SampleUnlock");
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return L().mixer.HasSample(sample);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return TheLayer().mixer.HasSample(sample);
 }
 
 bool SampleSetDefaults(Sample* sample, int frequency, int volume, int pan, int priority)
 {
     Record("SampleSetDefaults %d %d %d %d", frequency, volume, pan, priority);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!L().mixer.HasSample(sample)) return false;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!TheLayer().mixer.HasSample(sample)) return false;
     if (frequency > 0) sample->frequency = SampleRate(frequency);
     if (volume >= 0) sample->volume = std::min(volume, 255);
     if (pan >= 0) sample->pan = std::min(pan, 255);
@@ -347,8 +347,8 @@ bool SampleSetDefaultsLevel(Sample* sample, int frequency, int attenuation, int 
                             int priority)
 {
     Record("SampleSetDefaultsLevel %d %d %d %d", frequency, attenuation, balance, priority);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!L().mixer.HasSample(sample)) return false;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!TheLayer().mixer.HasSample(sample)) return false;
     if (frequency > 0) sample->frequency = SampleRate(frequency);
     sample->volume = VolumeFromLevel(attenuation);
     sample->pan = PanFromBalance(balance);
@@ -359,31 +359,31 @@ bool SampleSetDefaultsLevel(Sample* sample, int frequency, int attenuation, int 
 void SampleFree(Sample* sample)
 {
     Record("SampleFree");
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (L().mixer.HasSample(sample)) L().mixer.FreeSample(sample);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (TheLayer().mixer.HasSample(sample)) TheLayer().mixer.FreeSample(sample);
 }
 
 int PlaySound(int channel, Sample* sample)
 {
     Record("PlaySound %d", channel);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!ChannelOk(channel) || !L().mixer.HasSample(sample)) return -1;
-    L().mixer.PlaySample(channel, sample);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!ChannelOk(channel) || !TheLayer().mixer.HasSample(sample)) return -1;
+    TheLayer().mixer.PlaySample(channel, sample);
     return channel;
 }
 
 bool IsPlaying(int channel)
 {
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return ChannelOk(channel) && L().mixer.IsPlaying(channel);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return ChannelOk(channel) && TheLayer().mixer.IsPlaying(channel);
 }
 
 bool StopSound(int channel)
 {
     Record("StopSound %d", channel);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
     if (!ChannelOk(channel)) return false;
-    L().mixer.StopChannel(channel);
+    TheLayer().mixer.StopChannel(channel);
     return true;
 }
 
@@ -402,16 +402,16 @@ bool SetVolumeAbsolute(int channel, int volume)
 bool SetPan(int channel, int pan)
 {
     Record("SetPan %d %d", channel, pan);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
     if (!ChannelOk(channel)) return false;
-    L().mixer.SetPan(channel, pan < 0 ? kPanStereo : std::min(pan, 255));
+    TheLayer().mixer.SetPan(channel, pan < 0 ? kPanStereo : std::min(pan, 255));
     return true;
 }
 
 int GetVolume(int channel)
 {
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return ChannelOk(channel) ? L().mixer.Volume(channel) : 0;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return ChannelOk(channel) ? TheLayer().mixer.Volume(channel) : 0;
 }
 
 Stream* StreamOpenFile(const char* path, unsigned mode, int offset)
@@ -425,15 +425,15 @@ Stream* StreamOpenFile(const char* path, unsigned mode, int offset)
     if (!decoder) return nullptr;
     auto s = std::make_unique<Stream>();
     s->decoder = std::move(decoder);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    return L().mixer.AddStream(std::move(s));
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return TheLayer().mixer.AddStream(std::move(s));
 }
 
 bool StreamSetEndCallback(Stream* stream, StreamEndCallback callback, void* user)
 {
     Record("StreamSetEndCallback");
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!L().mixer.HasStream(stream)) return false;
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!TheLayer().mixer.HasStream(stream)) return false;
     stream->callback = callback;
     stream->user = user;
     return true;
@@ -442,24 +442,24 @@ bool StreamSetEndCallback(Stream* stream, StreamEndCallback callback, void* user
 int StreamPlay(int channel, Stream* stream)
 {
     Record("StreamPlay %d", channel);
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!ChannelOk(channel) || !L().mixer.HasStream(stream)) return -1;
-    L().mixer.PlayStream(channel, stream);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!ChannelOk(channel) || !TheLayer().mixer.HasStream(stream)) return -1;
+    TheLayer().mixer.PlayStream(channel, stream);
     return channel;
 }
 
 bool StreamClose(Stream* stream)
 {
     Record("StreamClose");
-    std::lock_guard<std::recursive_mutex> guard(L().lock);
-    if (!L().mixer.HasStream(stream)) return false;
-    L().mixer.CloseStream(stream);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!TheLayer().mixer.HasStream(stream)) return false;
+    TheLayer().mixer.CloseStream(stream);
     return true;
 }
 
 bool WaitForMixer(int timeout_ms)
 {
-    Layer& l = L();
+    Layer& l = TheLayer();
     std::unique_lock<std::recursive_mutex> guard(l.lock);
     if (!l.initialised) return false;
     uint64_t target = l.passes + 2;

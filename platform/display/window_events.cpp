@@ -17,7 +17,7 @@ struct Posted {
     std::deque<WindowEvent> events;
 };
 
-Posted& P()
+Posted& PostedEvents()
 {
     static Posted posted;
     return posted;
@@ -55,10 +55,10 @@ bool PollWindowEvent(WindowEvent& event)
         return true;
     }
     {
-        std::lock_guard<std::mutex> guard(P().lock);
-        if (!P().events.empty()) {
-            event = P().events.front();
-            P().events.pop_front();
+        std::lock_guard<std::mutex> guard(PostedEvents().lock);
+        if (!PostedEvents().events.empty()) {
+            event = PostedEvents().events.front();
+            PostedEvents().events.pop_front();
             return true;
         }
     }
@@ -67,8 +67,8 @@ bool PollWindowEvent(WindowEvent& event)
 
 void PostWindowEvent(WindowEvent event)
 {
-    std::lock_guard<std::mutex> guard(P().lock);
-    P().events.push_back(event);
+    std::lock_guard<std::mutex> guard(PostedEvents().lock);
+    PostedEvents().events.push_back(event);
 }
 
 void InstallQuitSignals()
@@ -83,8 +83,8 @@ void InstallQuitSignals()
 void ClearWindowEvents()
 {
     g_quit_signal = 0;
-    std::lock_guard<std::mutex> guard(P().lock);
-    P().events.clear();
+    std::lock_guard<std::mutex> guard(PostedEvents().lock);
+    PostedEvents().events.clear();
 }
 
 }  // namespace platform
