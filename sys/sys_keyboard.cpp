@@ -65,7 +65,6 @@ void SYS_KEYBOARD::Poll()
     uint8_t state[256];
     InputResult result = input_->ReadKeyboard(state);
     if (result == InputResult::kInputLost) {
-        acquired_ = 0;
         acquired_ = AcquireDevice() ? 1 : 0;
         return;
     }
