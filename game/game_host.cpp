@@ -3,13 +3,8 @@
 #include "game/setup_options.h"
 #include "game/shell.h"
 #include "game/shell_stand_ins.h"
+#include "platform/input/key_codes.h"
 #include "sys/sys_keyboard.h"
-
-namespace {
-
-constexpr uint8_t kKeyEscape = 1;
-
-}  // namespace
 
 void GameHost::LoadInterfaceResources() { guiSprites.LoadFile("data\\gfx\\res\\gui.rx"); }
 
@@ -43,7 +38,7 @@ void GameHost::PresentFrame()
 bool GameHost::PlayScreenTick()
 {
     SYS_KEYBOARD* keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
-    return keyboard && keyboard->TakeReleasedKey() == kKeyEscape;
+    return keyboard && keyboard->TakeReleasedKey() == platform::kKeyEscape;
 }
 
 void GameHost::MusicFadeOut() { standin::MusicFadeOut(); }

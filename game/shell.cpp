@@ -9,6 +9,7 @@
 #include "game/text_library.h"
 #include "platform/audio/audio.h"
 #include "platform/display/window_events.h"
+#include "platform/input/key_codes.h"
 #include "platform/os/clock.h"
 #include "platform/os/message.h"
 #include "sys/sys_keyboard.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr char kWindowTitle[] = "Hearthmoor QDR";
 constexpr int kMusicChannels = 13;
 constexpr int kMixRate = 21050;
-constexpr uint8_t kKeyF12 = 88;
-constexpr uint8_t kKeySpace = 57;
 constexpr uint8_t kFillerColour = 3;
 // Presenting a frame waits for the display's vsync (or the display's own frame limit).
 // Headless nothing waits, so an idle step yields the processor for a moment.
@@ -147,7 +146,7 @@ void AddPlayScreenControls(const ScreenMode& mode, const PanelOrigin& origin)
     AddControl(1, SYS_RECT(), 0, 0);  // minimap
     AddControl(2, SYS_RECT(), 0, 0);  // map view
     // Space centres the view on the last attack.
-    AddControl(6, SYS_RECT(), kKeySpace, 0);
+    AddControl(6, SYS_RECT(), platform::kKeySpace, 0);
     for (const EdgeZone& zone : EdgeZones(mode.width, mode.height, kEdgeZoneThickness))
         AddControl(zone.id, zone.rect, 0, kZoneHoverNotify);
 }
@@ -327,7 +326,7 @@ uint8_t GameFrameStep()
     SYS_KEYBOARD* keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
     if (Mouse() && keyboard) {
         g_app.input->Poll();
-        if (keyboard->TakeReleasedKey() == kKeyF12) {
+        if (keyboard->TakeReleasedKey() == platform::kKeyF12) {
             g_app.paused = 0;
             if (standin::g_playScreen) standin::g_playScreen->Activate();
         }
