@@ -115,6 +115,9 @@ struct House {
     void SetCompletedState(uint8_t newState);
 
     int IsHostileTo(uint8_t player) const;
+    // The walkable tiles under the stand-spot cells, row-major, as x, y pairs in out (room for
+    // max pairs); returns how many were written.
+    int AttackPositions(uint8_t* out, int max) const;
     void ToggleRepair();
     void MessageNotOccupied() const;
 

@@ -136,6 +136,28 @@ void House::SetCompletedState(uint8_t newState)
     workerInside = newState == HouseState::kWaitingForWorker ? 0 : 1;
 }
 
+int House::AttackPositions(uint8_t* out, int max) const
+{
+    const HouseType* t = HouseTypes::Get(type);
+    int count = 0;
+    if (!t) return 0;
+    for (int cy = 0; cy < Footprint::kSize; ++cy) {
+        for (int cx = 0; cx < Footprint::kSize; ++cx) {
+            if (count >= max) return count;
+            if (!(t->Cell(cx, cy) & Footprint::kStandSpot)) continue;
+            // Cells past the map's edge are no position; coordinates do not wrap around.
+            const int tx = x - Footprint::kAnchor + cx;
+            const int ty = y - Footprint::kAnchor + cy;
+            const Tile* tile = MapTile(tx, ty);
+            if (!tile || !tile->IsWalkable()) continue;
+            out[2 * count] = uint8_t(tx);
+            out[2 * count + 1] = uint8_t(ty);
+            ++count;
+        }
+    }
+    return count;
+}
+
 int House::IsHostileTo(uint8_t player) const
 {
     if (!g_session || player >= kMaxPlayers || owner >= kMaxPlayers || owner == player) return 0;

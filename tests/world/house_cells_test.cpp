@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <utility>
 
 #include "tests/world/terrain_fixture.h"
 #include "world/game_random.h"
+#include "world/house.h"
 #include "world/house_types.h"
 
 namespace {
@@ -89,4 +91,45 @@ TEST_F(HouseCellsTest, RandomSpotsStayOnTheirCells)
     none.RandomHouseCell(x, y);
     EXPECT_EQ(x, 20);
     EXPECT_EQ(y, 21);
+}
+
+TEST_F(HouseCellsTest, AttackPositionsAreTheWalkableStandSpotsInRowOrder)
+{
+    using Spots = std::vector<std::pair<int, int>>;
+    // SmallHouse's stand spots anchored at (20, 21): (18, 20), (21, 20), (18, 21), (21, 21).
+    struct Case {
+        const char* name;
+        uint8_t x, y;
+        int max;
+        Spots blocked;
+        Spots expected;
+    } cases[] = {
+        {"all free", 20, 21, 20, {}, {{18, 20}, {21, 20}, {18, 21}, {21, 21}}},
+        {"max cuts the row order", 20, 21, 3, {}, {{18, 20}, {21, 20}, {18, 21}}},
+        {"max 0", 20, 21, 0, {}, {}},
+        {"unwalkable skipped", 20, 21, 20, {{21, 20}, {18, 21}}, {{18, 20}, {21, 21}}},
+        {"none walkable", 20, 21, 20, {{18, 20}, {21, 20}, {18, 21}, {21, 21}}, {}},
+        // Cells past the left edge do not wrap to the far side of the map.
+        {"left edge", 1, 21, 20, {}, {{2, 20}, {2, 21}}},
+        {"last row is not walkable", 20, 95, 20, {}, {{18, 94}, {21, 94}}},
+    };
+    *HouseTypes::Edit(3) = SmallHouse();
+    for (const Case& c : cases) {
+        map->RecomputeAll();
+        for (const auto& [bx, by] : c.blocked) At(bx, by)->passability = 0;
+        House h{};
+        h.type = 3;
+        h.x = c.x;
+        h.y = c.y;
+        uint8_t out[2 * 20] = {};
+        const int n = h.AttackPositions(out, c.max);
+        Spots got;
+        for (int i = 0; i < n; ++i) got.push_back({out[2 * i], out[2 * i + 1]});
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+    House unknown{};
+    unknown.type = 255;
+    uint8_t out[2] = {};
+    EXPECT_EQ(unknown.AttackPositions(out, 1), 0) << "a free record has no type";
+    HouseTypes::StaticInit();
 }
