@@ -7,6 +7,7 @@
 
 #include "world/game_random.h"
 #include "world/terrain_map.h"
+#include "world/unit_pool.h"
 
 Animation HouseTypes::animals_[HouseTypes::kAnimals];
 HouseType HouseTypes::types_[HouseTypes::kTypes];
@@ -35,7 +36,7 @@ int HouseType::NthCell(uint8_t bit, int n) const
     return -1;
 }
 
-int HouseType::RandomStandSpot(uint8_t& x, uint8_t& y, bool (*busy)(uint16_t unit)) const
+int HouseType::RandomStandSpot(uint8_t& x, uint8_t& y) const
 {
     if (standCellCount == 0 || !g_gameRandom) return 0;
     const int cell = NthCell(Footprint::kStandSpot, g_gameRandom->Below(standCellCount));
@@ -46,7 +47,7 @@ int HouseType::RandomStandSpot(uint8_t& x, uint8_t& y, bool (*busy)(uint16_t uni
     if (!map->InMap(tx, ty)) return 0;
     const ::Tile* t = map->Tile(uint8_t(tx), uint8_t(ty));
     if (!t->IsWalkable()) return 0;
-    if (busy && t->unit != ::Tile::kNone && busy(t->unit)) return 0;
+    if (t->unit != ::Tile::kNone && g_unitPool && g_unitPool->IsBuilderAtWork(t->unit)) return 0;
     x = uint8_t(tx);
     y = uint8_t(ty);
     return 1;

@@ -67,8 +67,8 @@ struct HouseType {
     // The n-th levelled cell (row-major) under a plan point; 0 when missing or not walkable.
     int LevelCell(uint8_t& x, uint8_t& y, int n) const;
     // A random stand spot of a house anchored at (x, y) whose tile is walkable and holds no
-    // unit for which busy says so (a builder at work); 0 when the drawn spot does not do.
-    int RandomStandSpot(uint8_t& x, uint8_t& y, bool (*busy)(uint16_t unit) = nullptr) const;
+    // builder at work; 0 when the drawn spot does not do.
+    int RandomStandSpot(uint8_t& x, uint8_t& y) const;
     // Moves a plan point to a random cell of the house.
     void RandomHouseCell(uint8_t& x, uint8_t& y) const;
     // Makes values read from a file safe to index and divide with.

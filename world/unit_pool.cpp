@@ -424,6 +424,12 @@ int UnitPool::IsSoldierOf(uint16_t id, uint8_t player)
     return u && u->owner == player && u->IsSoldier() ? 1 : 0;
 }
 
+int UnitPool::IsBuilderAtWork(uint16_t id)
+{
+    const Unit* u = GetUsed(id);
+    return u && u->type == UnitKind::kBuilder && u->action == kActionWorkOutside ? 1 : 0;
+}
+
 void UnitPool::ClearTarget(uint16_t house)
 {
     for (uint32_t i = 0; i <= pool_.highestUsed() && i < pool_.capacity(); ++i) {

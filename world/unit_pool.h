@@ -38,6 +38,8 @@ public:
 
     // Services for other managers.
     int IsSoldierOf(uint16_t id, uint8_t player);
+    // A builder working outside (type 9 in action 8): its stand spot is not free for another.
+    int IsBuilderAtWork(uint16_t id);
     // A unit driven out of a destroyed house goes to the nearest free tile; 0 when
     // there is none and the unit was removed.
     int PlaceNear(uint16_t id, uint8_t x, uint8_t y);

@@ -7,6 +7,8 @@
 #include "tests/world/terrain_fixture.h"
 #include "world/game_random.h"
 #include "world/house.h"
+#include "world/unit_pool.h"
+#include "world/unit_types.h"
 #include "world/house_types.h"
 
 namespace {
@@ -27,8 +29,6 @@ HouseType SmallHouse()
     h.houseCellCount = 4;
     return h;
 }
-
-bool BusyUnit(uint16_t unit) { return unit == 77; }
 
 class HouseCellsTest : public TerrainTest {
 protected:
@@ -71,11 +71,27 @@ TEST_F(HouseCellsTest, RandomSpotsStayOnTheirCells)
 {
     const HouseType h = SmallHouse();
     std::set<std::pair<int, int>> stands, cells;
-    At(18, 20)->unit = 77;  // a builder at work on the stand spot left of the top row
+    UnitTypes::StaticInit();
+    for (uint8_t t = 0; t < UnitTypes::kTypes; ++t) UnitTypes::Edit(t)->hitPoints = 10;
+    UnitPool units;
+    ASSERT_TRUE(units.Init());
+    g_unitPool = &units;
+    // A builder at work on the stand spot left of the top row takes it; a builder walking
+    // and another citizen in the work action leave theirs free.
+    struct Placed {
+        uint8_t type, action, x, y;
+    } placed[] = {{UnitKind::kBuilder, kActionWorkOutside, 18, 20},
+                  {UnitKind::kBuilder, kActionWalk, 21, 20},
+                  {1, kActionWorkOutside, 18, 21}};
+    for (const Placed& p : placed) {
+        const uint16_t id = units.Create(p.type, 0, p.x, p.y);
+        ASSERT_NE(id, kNoUnit);
+        units.Get(id)->action = p.action;
+    }
     int refused = 0;
     for (int i = 0; i < 200; ++i) {
         uint8_t x = 20, y = 21;
-        if (h.RandomStandSpot(x, y, BusyUnit)) stands.insert({x, y});
+        if (h.RandomStandSpot(x, y)) stands.insert({x, y});
         else ++refused;
         uint8_t px = 21, py = 21;
         h.RandomHouseCell(px, py);
@@ -83,6 +99,8 @@ TEST_F(HouseCellsTest, RandomSpotsStayOnTheirCells)
     }
     EXPECT_EQ(stands, (std::set<std::pair<int, int>>{{18, 21}, {21, 20}, {21, 21}}));
     EXPECT_GT(refused, 0);
+    g_unitPool = nullptr;
+    UnitTypes::StaticInit();
     EXPECT_EQ(cells, (std::set<std::pair<int, int>>{{19, 20}, {20, 20}, {19, 21}, {20, 21}}));
 
     HouseType none;
