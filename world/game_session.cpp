@@ -87,7 +87,9 @@ bool GameSession::Start(uint8_t mode, uint32_t argument)
         TerrainPatterns::Read(patterns);
     }
     host_->LoadInterfaceResources();
-    World::Load(nullptr);
+    // A missing or short unit.dat fails the load but not the game: the unit table keeps
+    // what was read, nothing for a missing file, and the session goes on with it.
+    static_cast<void>(World::Load(nullptr));
     host_->CreateInterfaceViews();
     g_messageLog = new MessageLog();
     g_messageLog->Init(MessageLog::kSessionCapacity);

@@ -5,6 +5,8 @@
 #include "world/game_random.h"
 #include "world/message_log.h"
 #include "world/terrain_map.h"
+#include "world/unit_pool.h"
+#include "world/unit_types.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -516,3 +518,50 @@ TEST_F(SessionTest, RedrawMarksClearFirstAndSpreadLast)
     standin::g_onCall = nullptr;
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
+
+namespace {
+
+TEST(SessionStart, AShortOrMissingUnitFileStillStartsTheGame)
+{
+    struct Case {
+        const char* name;
+        bool present;
+        uint16_t firstHitPoints;  // what the table holds for type 0 afterwards
+    } cases[] = {{"one byte short", true, 77}, {"missing", false, 1}};
+    os::VirtualClock clock(1000, os::VirtualClock::Mode::Manual);
+    os::ScopedClock scoped(clock);
+    RecordingHost host;
+    const std::string previous = std::filesystem::current_path().string();
+    for (const Case& c : cases) {
+        TempDir dir;
+        UnitTypes::StaticInit();
+        UnitTypes::Edit(0)->hitPoints = 77;
+        UnitTypes::Edit(40)->speed = 9;
+        std::string bytes(UnitTypes::kFileSize, '\0');
+        UnitTypes::WriteBytes(reinterpret_cast<uint8_t*>(bytes.data()));
+        bytes.pop_back();
+        if (c.present) WriteFileBytes(dir.path() / "data" / "defines" / "unit.dat", bytes);
+        UnitTypes::StaticInit();
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+
+        g_session->SetHost(&host);
+        EXPECT_TRUE(g_session->Start(kModeSingle, 1)) << c.name;
+        ASSERT_NE(g_terrainMap, nullptr) << c.name;
+        EXPECT_EQ(g_terrainMap->Width(), World::kEmptyMapSize) << c.name;
+        EXPECT_NE(g_unitPool, nullptr) << c.name;
+        EXPECT_EQ(+UnitTypes::Get(0)->hitPoints, c.firstHitPoints) << c.name;
+        EXPECT_EQ(+UnitTypes::Get(40)->speed, c.present ? 9 : 0) << c.name;
+        for (int i = 0; i < 12; ++i) {
+            clock.Advance(100);
+            g_session->Run();
+        }
+        EXPECT_EQ(g_session->tick(), 12u) << c.name;
+        g_session->Shutdown();
+        g_session->SetHost(nullptr);
+        ASSERT_EQ(chdir(previous.c_str()), 0);
+    }
+    UnitTypes::StaticInit();
+    standin::ResetRecords();
+}
+
+}  // namespace
