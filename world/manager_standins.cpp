@@ -266,56 +266,7 @@ void RevealAroundUnit(uint16_t unit)
     Call("TerrainEditor::RevealAroundUnit", {unit});
     if (g_terrainEditor) g_terrainEditor->RevealAroundUnit(unit);
 }
-bool HouseExists(uint16_t house)
-{
-    if (g_housePool) return RealHouse(house) != nullptr;
-    return House(house) && House(house)->owner != 255;
-}
 void HouseWorkerLost(uint16_t house) { Call("House::WorkerLost", {house}); }
-void HouseClearTowerTarget(uint16_t unit)
-{
-    Call("HousePool::ClearTowerTarget", {unit});
-    if (g_housePool) g_housePool->ClearTowerTarget(unit);
-}
-uint16_t HouseListHead(uint16_t house, bool occupants)
-{
-    if (g_housePool) {
-        ::House* h = RealHouse(house);
-        return h ? (occupants ? h->occupants : h->queue) : 0xFFFF;
-    }
-    HouseRec* h = House(house);
-    return h ? (occupants ? h->occupants : h->queue) : 0xFFFF;
-}
-void HouseSetListHead(uint16_t house, bool occupants, uint16_t head)
-{
-    if (g_housePool) {
-        if (::House* h = RealHouse(house)) {
-            if (occupants) {
-                h->occupants = head;
-            } else {
-                h->queue = head;
-            }
-        }
-        return;
-    }
-    if (HouseRec* h = House(house)) (occupants ? h->occupants : h->queue) = head;
-}
-std::vector<std::pair<uint8_t, uint8_t>> StorePositions(uint8_t owner)
-{
-    std::vector<std::pair<uint8_t, uint8_t>> out;
-    if (g_storePool && g_housePool) {
-        for (uint32_t i = 0; i < g_storePool->pool().capacity(); ++i) {
-            const Store* s = g_storePool->GetUsed(uint16_t(i));
-            const ::House* h = s && s->owner == owner ? RealHouse(s->house) : nullptr;
-            if (h) out.emplace_back(h->x, h->y);
-        }
-        return out;
-    }
-    for (const StoreRec& s : g_records.stores) {
-        if (s.owner == owner) out.emplace_back(s.x, s.y);
-    }
-    return out;
-}
 bool SpiralFreeTile(uint8_t owner, uint8_t x, uint8_t y, uint8_t& outX, uint8_t& outY)
 {
     if (g_records.spiralFree || !g_terrainMap || !g_terrainMap->Tiles()) {
@@ -329,49 +280,6 @@ bool SpiralFreeTile(uint8_t owner, uint8_t x, uint8_t y, uint8_t& outX, uint8_t&
     outY = spots[1];
     return true;
 }
-void TransportJobAddDemand(uint16_t house, uint8_t unitType)
-{
-    Call("TransportJobPool::AddDemand", {house, unitType});
-    if (g_transportJobPool) g_transportJobPool->AddDemand(house, unitType);
-}
-void TransportJobReopen(uint16_t job)
-{
-    Call("TransportJobPool::Reopen", {job});
-    if (g_transportJobPool) g_transportJobPool->Reopen(job);
-}
-void TransportJobCancelForUnit(uint16_t unit)
-{
-    Call("TransportJobPool::CancelForUnit", {unit});
-    if (g_transportJobPool) g_transportJobPool->CancelForUnit(unit);
-}
-int TransportJobState(uint16_t job)
-{
-    if (!g_transportJobPool) return g_records.jobState;
-    const TransportJob* j = g_transportJobPool->GetUsed(job);
-    return j ? j->state : -1;
-}
-uint8_t TransportJobOwner(uint16_t job)
-{
-    const TransportJob* j = g_transportJobPool ? g_transportJobPool->GetUsed(job) : nullptr;
-    return j ? j->owner : 0;
-}
-void TransportJobGiveBackOutput(uint16_t job)
-{
-    Call("TransportJobPool::GiveBackOutput", {job});
-    const TransportJob* j = g_transportJobPool ? g_transportJobPool->GetUsed(job) : nullptr;
-    if (::House* h = j ? RealHouse(j->source) : nullptr) h->OutputUnoffered(j->ware);
-}
-void TransportJobRemove(uint16_t job)
-{
-    Call("TransportJobPool::Remove", {job});
-    if (g_transportJobPool) g_transportJobPool->Remove(job);
-}
-void PlanRelease(uint16_t plan)
-{
-    Call("PlanPool::Release", {plan});
-    if (g_planPool) g_planPool->Release(plan);
-}
-
 namespace {
 bool Listed(const std::vector<uint16_t>& list, uint16_t id)
 {

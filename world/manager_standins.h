@@ -30,17 +30,8 @@ struct HouseRec {
     bool canEquip = false;
     bool canBuy = false;
     uint8_t orders[4] = {};
-    uint16_t queue = 0xFFFF;      // first unit waiting at the door
-    uint16_t occupants = 0xFFFF;  // first unit inside
-};
-struct StoreRec {
-    uint8_t owner = 255;
-    uint8_t x = 0;
-    uint8_t y = 0;
 };
 struct Records {
-    std::vector<StoreRec> stores;  // storehouse positions in pool order
-    int jobState = -1;             // state of every transport job, -1 none
     bool spiralFree = false;       // a spiral search finds (spiralX, spiralY), whatever the map says
     uint8_t spiralX = 0;
     uint8_t spiralY = 0;
@@ -132,26 +123,12 @@ bool PlanCanPlace(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, uint8_t ho
 uint16_t PlanAdd(uint8_t player, uint8_t x, uint8_t y, uint8_t kind, uint8_t houseType);
 void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y);
 
-// What the units ask of the player statistics, the fog, houses, stores, transport
-// jobs and plans.
+// What the units ask of the player statistics, the fog, house work and the free-tile search.
 void PlayerStatsUnitAdded(uint8_t owner, uint8_t type);
 void PlayerStatsUnitRemoved(uint8_t owner, uint8_t type);
 void RevealAroundUnit(uint16_t unit);
-bool HouseExists(uint16_t house);
 void HouseWorkerLost(uint16_t house);
-void HouseClearTowerTarget(uint16_t unit);
-uint16_t HouseListHead(uint16_t house, bool occupants);
-void HouseSetListHead(uint16_t house, bool occupants, uint16_t head);
-std::vector<std::pair<uint8_t, uint8_t>> StorePositions(uint8_t owner);
 bool SpiralFreeTile(uint8_t owner, uint8_t x, uint8_t y, uint8_t& outX, uint8_t& outY);
-void TransportJobAddDemand(uint16_t house, uint8_t unitType);
-void TransportJobReopen(uint16_t job);
-void TransportJobCancelForUnit(uint16_t unit);
-int TransportJobState(uint16_t job);
-uint8_t TransportJobOwner(uint16_t job);
-void TransportJobGiveBackOutput(uint16_t job);
-void TransportJobRemove(uint16_t job);
-void PlanRelease(uint16_t plan);
 
 // What houses, plans, stores and transport jobs ask of player statistics, terrain editing,
 // map searches, units, groups, computer players, house work and the interface.

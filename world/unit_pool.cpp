@@ -2,10 +2,14 @@
 
 #include "sys/byte_io.h"
 #include "world/group_pool.h"
+#include "world/house_pool.h"
 #include "world/manager_standins.h"
 #include "world/map_cursor.h"
+#include "world/plan_pool.h"
 #include "world/route_pool.h"
+#include "world/store_pool.h"
 #include "world/terrain_map.h"
+#include "world/transport_job_pool.h"
 #include "world/unit_types.h"
 
 UnitPool* g_unitPool = nullptr;
@@ -185,14 +189,14 @@ uint16_t UnitPool::Remove(uint16_t id)
         FreeWalkRoute(u);
         ReleaseHome(u);
         if (u.type == 0 && u.CarrierJob() != 0xFFFF) {
-            standin::TransportJobReopen(u.CarrierJob());
+            if (g_transportJobPool) g_transportJobPool->Reopen(u.CarrierJob());
             u.SetU16At(UnitField::kCarrierJob, 0xFFFF);
         }
         if (u.type == 9) SettleBuilderWork(u);
         if (u.IsSoldier()) {
             Group* g = g_groupPool ? g_groupPool->GetUsed(u.GroupId()) : nullptr;
             if (g && g->HasMember(id)) g->OnMemberLost(id);
-            standin::TransportJobCancelForUnit(id);
+            if (g_transportJobPool) g_transportJobPool->CancelForUnit(id);
         }
         ForgetOpponent(id);
         UnlinkFromHouse(id, u);
@@ -204,9 +208,11 @@ void UnitPool::ReleaseHome(Unit& u)
 {
     const uint16_t house = u.home;
     u.home = 0xFFFF;
-    if (house == 0xFFFF || !standin::HouseExists(house)) return;
-    standin::TransportJobAddDemand(house, u.type);
-    if (standin::HouseType(house) != kBarracksType) standin::HouseWorkerLost(house);
+    const House* h = g_housePool ? g_housePool->GetUsed(house) : nullptr;
+    if (!h) return;
+    const uint8_t type = h->type;
+    if (g_transportJobPool) g_transportJobPool->AddDemand(house, u.type);
+    if (type != kBarracksType) standin::HouseWorkerLost(house);
 }
 
 void UnitPool::SettleBuilderWork(Unit& u)
@@ -214,23 +220,25 @@ void UnitPool::SettleBuilderWork(Unit& u)
     const uint16_t target = u.U16At(UnitField::kWorkTarget);
     if (target == 0xFFFF) return;
     if (u.action == kActionWalk && u.phase == 3) {
-        standin::PlanRelease(target);
+        if (g_planPool) g_planPool->Release(target);
         return;
     }
     if (u.action != kActionWorkOutside) return;
     const uint8_t stage = u.U8At(UnitField::kWorkStage);
     if (stage == 9) {
-        if (standin::HouseExists(target)) standin::HouseDestroy(target);
+        if (g_housePool && g_housePool->GetUsed(target)) g_housePool->Destroy(target);
         return;
     }
     if (stage != 2 && stage != 5 && stage != 6 && stage != 8) return;
-    const int state = standin::TransportJobState(target);
-    if (state == 1) {
-        standin::TransportJobGiveBackOutput(target);
-        standin::TransportJobRemove(target);
-    } else if (state == 0 || state == 2) {
-        CancelDeliveryOfJob(target, standin::TransportJobOwner(target));
-        standin::TransportJobRemove(target);
+    const TransportJob* found = g_transportJobPool ? g_transportJobPool->GetUsed(target) : nullptr;
+    if (!found) return;
+    const TransportJob job = *found;
+    if (job.state == 1) {
+        if (House* from = g_housePool ? g_housePool->GetUsed(job.source) : nullptr) from->OutputUnoffered(job.ware);
+        g_transportJobPool->Remove(target);
+    } else if (job.state == 0 || job.state == 2) {
+        CancelDeliveryOfJob(target, job.owner);
+        g_transportJobPool->Remove(target);
     }
 }
 
@@ -248,7 +256,7 @@ void UnitPool::ForgetOpponent(uint16_t id)
             if (Group* g = g_groupPool->GetUsed(static_cast<uint16_t>(i))) g->CancelAttackUnit(id);
         }
     }
-    standin::HouseClearTowerTarget(id);
+    if (g_housePool) g_housePool->ClearTowerTarget(id);
 }
 
 // A unit queued at a door or inside a house is taken out of the house's list, so
@@ -270,11 +278,16 @@ void UnitPool::UnlinkFromHouse(uint16_t id, Unit& u)
         return;
     }
     const uint16_t house = u.U16At(houseField);
-    if (house == 0xFFFF || !standin::HouseExists(house)) return;
+    House* h = g_housePool ? g_housePool->GetUsed(house) : nullptr;
+    if (!h) return;
     const uint16_t next = u.U16At(nextField);
-    uint16_t at = standin::HouseListHead(house, occupants);
+    uint16_t at = occupants ? h->occupants : h->queue;
     if (at == id) {
-        standin::HouseSetListHead(house, occupants, next);
+        if (occupants) {
+            h->occupants = next;
+        } else {
+            h->queue = next;
+        }
         return;
     }
     // A damaged save may hold a cycle: the walk is bounded by the pool.
@@ -463,10 +476,12 @@ void UnitPool::ClearSerfJob(uint8_t owner, uint16_t job)
 
 uint16_t UnitPool::CreateAtStore(uint8_t type, uint8_t owner)
 {
-    if (!g_terrainMap || !g_terrainMap->Tiles()) return kNoUnit;
-    for (const auto& [x, y] : standin::StorePositions(owner)) {
-        if (!g_terrainMap->InInner(x, y)) continue;
-        const uint16_t id = CreateAroundStore(type, owner, x, y);
+    if (!g_terrainMap || !g_terrainMap->Tiles() || !g_storePool || !g_housePool) return kNoUnit;
+    for (uint32_t i = 0; i < g_storePool->pool().capacity(); ++i) {
+        const Store* s = g_storePool->GetUsed(uint16_t(i));
+        const House* h = s && s->owner == owner ? g_housePool->GetUsed(s->house) : nullptr;
+        if (!h || !g_terrainMap->InInner(h->x, h->y)) continue;
+        const uint16_t id = CreateAroundStore(type, owner, h->x, h->y);
         if (id != kNoUnit) return id;
     }
     return kNoUnit;

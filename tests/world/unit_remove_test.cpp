@@ -1,28 +1,99 @@
 #include "tests/world/unit_fixture.h"
 
+#include "world/house_pool.h"
+#include "world/house_types.h"
+#include "world/plan_pool.h"
+#include "world/store_pool.h"
 #include "world/transport_job_pool.h"
 
 namespace {
 
-using UnitRemove = UnitWorld;
+// The unit world with the house, store, job and plan pools that removal reaches.
+class UnitRemove : public UnitWorld {
+protected:
+    static constexpr uint8_t kSource = 7;  // puts out ware 2
+    static constexpr uint8_t kTaker = 2;   // takes ware 2 in
+
+    void SetUp() override
+    {
+        UnitWorld::SetUp();
+        HouseTypes::StaticInit();
+        HouseTypes::Edit(kSource)->outputs[0] = 2;
+        HouseTypes::Edit(kTaker)->inputs[0] = 2;
+        ASSERT_TRUE(houses.Init());
+        ASSERT_TRUE(stores.Init());
+        ASSERT_TRUE(jobs.Init());
+        ASSERT_TRUE(plans.Init());
+        g_housePool = &houses;
+        g_storePool = &stores;
+        g_transportJobPool = &jobs;
+        g_planPool = &plans;
+    }
+
+    void TearDown() override
+    {
+        g_housePool = nullptr;
+        g_storePool = nullptr;
+        g_planPool = nullptr;
+        HouseTypes::StaticInit();
+        UnitWorld::TearDown();
+    }
+
+    // A finished house anchored at (x, y), with its type area set up (a storehouse gets its store).
+    uint16_t MakeHouse(uint8_t type, uint8_t owner = 0, uint8_t x = 20, uint8_t y = 36)
+    {
+        const uint16_t id = houses.Alloc(x, y, type, owner);
+        EXPECT_NE(id, kNoHouse);
+        if (id == kNoHouse) return id;
+        House& h = *houses.Get(id);
+        h.InitTypeArea();
+        h.SetCompletedState(HouseState::kWorking);
+        return id;
+    }
+
+    bool HasDemand(uint16_t house, uint8_t unitType)
+    {
+        for (uint32_t i = 0; i < jobs.pool().capacity(); ++i) {
+            const TransportJob* j = jobs.GetUsed(uint16_t(i));
+            if (j && j->kind == JobKind::kDemand && j->destination == house && j->ware == unitType) return true;
+        }
+        return false;
+    }
+
+    // A job taken by a carrier that has aged, so that opening it again shows.
+    uint16_t TakenJob()
+    {
+        const uint16_t job = jobs.AddGroundItem(9, 2, 0, 3);
+        EXPECT_NE(job, kNoJob);
+        jobs.Get(job)->state = JobState::kTaken;
+        jobs.Get(job)->age = 9;
+        return job;
+    }
+
+    HousePool houses;
+    StorePool stores;
+    TransportJobPool jobs;
+    PlanPool plans;
+};
 
 TEST_F(UnitRemove, WalkingCarrierFreesItsRouteAndReopensItsJob)
 {
-    standin::g_records.houses[3].owner = 0;
-    standin::g_records.houses[3].type = 5;
+    const uint16_t home = MakeHouse(5);
+    const uint16_t job = TakenJob();
     const uint16_t id = units.Create(0, 0, 2, 2);
     Unit& u = *units.Get(id);
     ASSERT_EQ(u.WalkTo(9, 2, 1, 0), 1);
-    u.SetU16At(UnitField::kCarrierJob, 17);
+    u.SetU16At(UnitField::kCarrierJob, job);
     u.SetU8At(UnitField::kCarriedWare, 4);
-    u.home = 3;
+    u.home = home;
     Tick();
     log.clear();
     EXPECT_EQ(units.Remove(id), kNoUnit);
     EXPECT_EQ(routes.pool().count(), 0u);
-    EXPECT_TRUE(Logged("TransportJobPool::Reopen 17"));
-    EXPECT_TRUE(Logged("TransportJobPool::AddDemand 3,0"));
-    EXPECT_TRUE(Logged("House::WorkerLost 3"));
+    EXPECT_EQ(+jobs.Get(job)->state, JobState::kNoSource) << "the job is open again";
+    EXPECT_EQ(+jobs.Get(job)->age, 0);
+    EXPECT_TRUE(HasDemand(home, 0));
+    EXPECT_TRUE(Logged("House::WorkerLost " + std::to_string(home)));
     EXPECT_TRUE(Logged("PlayerStats::UnitRemoved 0,0"));
     EXPECT_EQ(+map->Tile(2, 2)->unit, kNoUnit);
     EXPECT_EQ(units.GetUsed(id), nullptr);
@@ -32,9 +103,6 @@ TEST_F(UnitRemove, WalkingCarrierFreesItsRouteAndReopensItsJob)
 // The same with the real transport jobs: the carrier's job is open again.
 TEST_F(UnitRemove, CarrierJobIsOpenAgainInTheJobPool)
 {
-    TransportJobPool jobs;
-    ASSERT_TRUE(jobs.Init());
-    g_transportJobPool = &jobs;
     const uint16_t job = jobs.AddGroundItem(9, 2, 0, 3);
     ASSERT_NE(job, 0xFFFF);
     jobs.Get(job)->state = JobState::kTaken;
@@ -50,13 +118,12 @@ TEST_F(UnitRemove, CarrierJobIsOpenAgainInTheJobPool)
 
 TEST_F(UnitRemove, BarracksKeepsItsStateWhenItsUnitGoes)
 {
-    standin::g_records.houses[4].owner = 0;
-    standin::g_records.houses[4].type = 21;
+    const uint16_t barracks = MakeHouse(21);
     const uint16_t id = units.Create(13, 0, 2, 2);
-    units.Get(id)->home = 4;
+    units.Get(id)->home = barracks;
     units.Remove(id);
-    EXPECT_TRUE(Logged("TransportJobPool::AddDemand 4,13"));
-    EXPECT_FALSE(Logged("House::WorkerLost 4"));
+    EXPECT_TRUE(HasDemand(barracks, 13));
+    EXPECT_FALSE(Logged("House::WorkerLost " + std::to_string(barracks)));
 }
 
 TEST_F(UnitRemove, IdsFromASaveAreCheckedFirst)
@@ -67,7 +134,7 @@ TEST_F(UnitRemove, IdsFromASaveAreCheckedFirst)
     u.action = kActionWalk;
     u.SetU16At(UnitField::kWalkRoute, 999);  // a free route record
     units.Remove(id);
-    EXPECT_FALSE(Logged("TransportJobPool::AddDemand 400,0"));
+    EXPECT_EQ(jobs.pool().count(), 0u) << "no demand for a house that does not exist";
     EXPECT_EQ(routes.pool().count(), 0u);
     const uint16_t soldier = units.Create(14, 1, 3, 3);
     const uint16_t group = units.Get(soldier)->GroupId();
@@ -98,11 +165,13 @@ TEST_F(UnitRemove, LastSoldierEndsItsGroup)
     EXPECT_EQ(+g->leader, b);
     CheckInvariants();
 
+    const uint16_t food = jobs.AddUnitSupply(b);
+    ASSERT_NE(food, kNoJob);
     units.Remove(b);
     EXPECT_EQ(+g->memberCount, 1);
     EXPECT_EQ(+g->leader, a) << "the leader is chosen again";
     EXPECT_EQ(+g->columns, 1);
-    EXPECT_TRUE(Logged("TransportJobPool::CancelForUnit " + std::to_string(b)));
+    EXPECT_EQ(jobs.GetUsed(food), nullptr) << "its food request went with it";
     CheckInvariants();
 
     units.Remove(a);
@@ -125,50 +194,65 @@ TEST_F(UnitRemove, OpponentsLetGo)
     Group* g = groups.Get(f.GroupId());
     g->runningOrder = kOrderAttackUnit;
     g->orderState = victim;
+    const uint16_t tower = MakeHouse(17, 1);
+    houses.Get(tower)->SetU16At(House::kTypeAreaStart, victim);
+    houses.Get(tower)->state = HouseState::kProducing;
     units.Remove(victim);
     EXPECT_EQ(+f.action, kActionIdle);
     EXPECT_EQ(+b.action, kActionFight);
     EXPECT_EQ(+g->postedOrder, kOrderHalt);
-    EXPECT_TRUE(Logged("HousePool::ClearTowerTarget " + std::to_string(victim)));
+    EXPECT_EQ(houses.Get(tower)->TowerTarget(), 0xFFFF) << "the tower lets go too";
+    EXPECT_EQ(+houses.Get(tower)->state, HouseState::kWorking);
     CheckInvariants();
 }
 
 TEST_F(UnitRemove, BuilderLetsGoOfItsWork)
 {
-    standin::g_records.houses[8].owner = 0;
+    map->Tile(12, 12)->revealed = 0x01;
+    map->Tile(12, 12)->passability |= Passability::kBuildingNoRoad;
+    const uint16_t plan = plans.Add(0, 12, 12, PlanKind::kRoad, 0);
+    ASSERT_NE(plan, kNoPlan);
     const uint16_t walker = units.Create(9, 0, 2, 2);
     Unit& w = *units.Get(walker);
     ASSERT_EQ(w.WalkTo(5, 5, 1, 0), 1);
     w.phase = 3;
-    w.SetU16At(UnitField::kWorkTarget, 12);
+    w.SetU16At(UnitField::kWorkTarget, plan);
     units.Remove(walker);
-    EXPECT_TRUE(Logged("PlanPool::Release 12"));
+    EXPECT_EQ(plans.GetUsed(plan), nullptr) << "the plan is released";
 
+    const uint16_t site = MakeHouse(5);
     const uint16_t wrecker = units.Create(9, 0, 2, 2);
     Unit& r = *units.Get(wrecker);
     r.action = kActionWorkOutside;
     r.SetU8At(UnitField::kWorkStage, 9);
-    r.SetU16At(UnitField::kWorkTarget, 8);
+    r.SetU16At(UnitField::kWorkTarget, site);
     units.Remove(wrecker);
-    EXPECT_TRUE(Logged("HousePool::Destroy 8"));
+    EXPECT_EQ(houses.GetUsed(site), nullptr) << "the house is destroyed";
 
-    struct Case { int state; const char* expect; };
-    const Case cases[] = {{1, "TransportJobPool::GiveBackOutput 30"}, {2, "TransportJobPool::Remove 30"},
-                          {0, "TransportJobPool::Remove 30"}};
+    // The builder's delivery job by state: offered but not taken gives the ware back to its
+    // source; on its way, the carrier drops it. Either way the job goes.
+    const uint16_t source = MakeHouse(kSource, 0, 10);
+    const uint16_t taker = MakeHouse(kTaker, 0, 30);
+    struct Case { uint8_t state; bool givenBack; };
+    const Case cases[] = {{1, true}, {2, false}, {0, false}};
     for (const Case& c : cases) {
-        log.clear();
-        standin::g_records.jobState = c.state;
+        houses.Get(source)->wares.outputStock[0] = 1;
+        houses.Get(source)->wares.outputOffered[0] = 0;
+        const uint16_t job = jobs.AddDelivery(source, taker, 2);
+        ASSERT_NE(job, kNoJob);
+        ASSERT_EQ(+houses.Get(source)->wares.outputOffered[0], 1);
+        jobs.Get(job)->state = c.state;
         const uint16_t worker = units.Create(9, 0, 2, 2);
         const uint16_t carrier = units.Create(0, 0, 3, 2);
-        units.Get(carrier)->SetU16At(UnitField::kCarrierJob, 30);
+        units.Get(carrier)->SetU16At(UnitField::kCarrierJob, job);
         Unit& b = *units.Get(worker);
         b.action = kActionWorkOutside;
         b.SetU8At(UnitField::kWorkStage, 5);
-        b.SetU16At(UnitField::kWorkTarget, 30);
+        b.SetU16At(UnitField::kWorkTarget, job);
         units.Remove(worker);
-        EXPECT_TRUE(Logged(c.expect)) << c.state;
-        EXPECT_TRUE(Logged("TransportJobPool::Remove 30")) << c.state;
-        EXPECT_EQ(units.Get(carrier)->CarrierJob(), c.state == 1 ? 30 : 0xFFFF) << c.state;
+        EXPECT_EQ(+houses.Get(source)->wares.outputOffered[0], c.givenBack ? 0 : 1) << +c.state;
+        EXPECT_EQ(jobs.GetUsed(job), nullptr) << +c.state;
+        EXPECT_EQ(units.Get(carrier)->CarrierJob(), c.state == 1 ? job : 0xFFFF) << +c.state;
         units.Delete(carrier);
     }
     CheckInvariants();
@@ -177,23 +261,23 @@ TEST_F(UnitRemove, BuilderLetsGoOfItsWork)
 // A unit queued at a door or inside a house leaves the house's list with it.
 TEST_F(UnitRemove, UnlinksFromTheHouseLists)
 {
-    standin::g_records.houses[2].owner = 0;
+    const uint16_t house = MakeHouse(5);
     uint16_t ids[3];
     for (int i = 0; i < 3; ++i) {
         ids[i] = units.Create(1, 0, uint8_t(2 + i), 2);
         map->Tile(uint8_t(2 + i), 2)->unit = kNoUnit;
         Unit& u = *units.Get(ids[i]);
         u.action = kActionInQueue;
-        u.SetU16At(UnitField::kQueueHouse, 2);
+        u.SetU16At(UnitField::kQueueHouse, house);
         u.SetU16At(UnitField::kQueueNext, i < 2 ? uint16_t(ids[i] + 1) : kNoUnit);
     }
-    standin::g_records.houses[2].queue = ids[0];
+    houses.Get(house)->queue = ids[0];
     units.Remove(ids[1]);
     EXPECT_EQ(units.Get(ids[0])->U16At(UnitField::kQueueNext), ids[2]);
     units.Remove(ids[0]);
-    EXPECT_EQ(standin::g_records.houses[2].queue, ids[2]);
+    EXPECT_EQ(+houses.Get(house)->queue, ids[2]);
     units.Remove(ids[2]);
-    EXPECT_EQ(standin::g_records.houses[2].queue, kNoUnit);
+    EXPECT_EQ(+houses.Get(house)->queue, kNoUnit);
 
     const uint16_t a = units.Create(1, 0, 2, 3);
     const uint16_t b = units.Create(1, 0, 3, 3);
@@ -201,29 +285,29 @@ TEST_F(UnitRemove, UnlinksFromTheHouseLists)
         Unit& u = *units.Get(id);
         map->Tile(u.x, u.y)->unit = kNoUnit;
         u.action = kActionInside;
-        u.SetU16At(UnitField::kInsideHouse, 2);
+        u.SetU16At(UnitField::kInsideHouse, house);
         u.SetU16At(UnitField::kInsideNext, id == a ? b : kNoUnit);
     }
-    standin::g_records.houses[2].occupants = a;
+    houses.Get(house)->occupants = a;
     units.Remove(a);
-    EXPECT_EQ(standin::g_records.houses[2].occupants, b);
+    EXPECT_EQ(+houses.Get(house)->occupants, b);
     CheckInvariants();
 }
 
 TEST_F(UnitRemove, ACycleInASavedListEnds)
 {
-    standin::g_records.houses[2].owner = 0;
+    const uint16_t house = MakeHouse(5);
     const uint16_t a = units.Create(1, 0, 2, 2);
     const uint16_t b = units.Create(1, 0, 3, 2);
     const uint16_t c = units.Create(1, 0, 4, 2);
     for (uint16_t id : {a, b, c}) {
         Unit& u = *units.Get(id);
         u.action = kActionInQueue;
-        u.SetU16At(UnitField::kQueueHouse, 2);
+        u.SetU16At(UnitField::kQueueHouse, house);
     }
     units.Get(a)->SetU16At(UnitField::kQueueNext, b);
     units.Get(b)->SetU16At(UnitField::kQueueNext, a);
-    standin::g_records.houses[2].queue = a;
+    houses.Get(house)->queue = a;
     EXPECT_EQ(units.Remove(c), kNoUnit);
     EXPECT_EQ(units.GetUsed(c), nullptr);
 }
@@ -231,29 +315,32 @@ TEST_F(UnitRemove, ACycleInASavedListEnds)
 TEST_F(UnitRemove, AnimalsAreOnlyDeleted)
 {
     const uint16_t id = units.Create(30, 0, 2, 2);
+    const uint16_t tower = MakeHouse(17, 1);
+    houses.Get(tower)->SetU16At(House::kTypeAreaStart, id);
     log.clear();
     units.Remove(id);
     EXPECT_EQ(units.GetUsed(id), nullptr);
-    EXPECT_FALSE(Logged("HousePool::ClearTowerTarget " + std::to_string(id)));
+    EXPECT_EQ(houses.Get(tower)->TowerTarget(), id) << "towers are not told of animals";
     EXPECT_FALSE(Logged("PlayerStats::UnitRemoved 7,30"));
 }
 
 TEST_F(UnitRemove, PlaceNearWithoutRoomRemovesCleanly)
 {
-    standin::g_records.houses[3].owner = 0;
+    const uint16_t house = MakeHouse(5);
+    const uint16_t job = TakenJob();
     const uint16_t id = units.Create(0, 0, 2, 2);
     Unit& u = *units.Get(id);
     map->Tile(2, 2)->unit = kNoUnit;
     u.action = kActionInQueue;
-    u.SetU16At(UnitField::kQueueHouse, 3);
+    u.SetU16At(UnitField::kQueueHouse, house);
     u.SetU16At(UnitField::kQueueNext, kNoUnit);
-    u.SetU16At(UnitField::kCarrierJob, 44);
-    standin::g_records.houses[3].queue = id;
+    u.SetU16At(UnitField::kCarrierJob, job);
+    houses.Get(house)->queue = id;
     for (uint32_t i = 0; i < map->Width() * map->Height(); ++i) map->TileAt(i)->passability = 0;
     EXPECT_EQ(units.PlaceNear(id, 2, 2), 0);
     EXPECT_EQ(units.GetUsed(id), nullptr);
-    EXPECT_EQ(standin::g_records.houses[3].queue, kNoUnit);
-    EXPECT_TRUE(Logged("TransportJobPool::Reopen 44"));
+    EXPECT_EQ(+houses.Get(house)->queue, kNoUnit);
+    EXPECT_EQ(+jobs.Get(job)->state, JobState::kNoSource) << "the job is open again";
     CheckInvariants();
 }
 
@@ -279,7 +366,11 @@ TEST_F(UnitRemove, PlaceNearPutsTheUnitOnTheFreeTile)
 
 TEST_F(UnitRemove, CreateAtStoreUsesTheFirstRingTile)
 {
-    standin::g_records.stores = {{1, 30, 30}, {0, 39, 10}, {0, 10, 10}};
+    // Stores in pool order: another owner's, one outside the inner map, the one to use.
+    MakeHouse(11, 1, 30, 30);
+    MakeHouse(11, 0, 39, 10);
+    MakeHouse(11, 0, 10, 10);
+    ASSERT_EQ(stores.pool().count(), 3u);
     map->Tile(10, 9)->passability = 0;
     units.Create(1, 0, 11, 9);
     // The store of another owner and the store outside the inner map are passed over.
@@ -295,8 +386,8 @@ TEST_F(UnitRemove, CreateAtStoreUsesTheFirstRingTile)
     ASSERT_NE(next, kNoUnit);
     EXPECT_EQ(+units.Get(next)->x, 9);
     EXPECT_EQ(+units.Get(next)->y, 8);
-    standin::g_records.stores.clear();
-    EXPECT_EQ(units.CreateAtStore(2, 0), kNoUnit);
+    ASSERT_TRUE(stores.Init());
+    EXPECT_EQ(units.CreateAtStore(2, 0), kNoUnit) << "no stores";
     CheckInvariants();
 }
 
