@@ -140,9 +140,8 @@ void AddControl(uint16_t id, const SYS_RECT& rect, uint32_t hot_key, uint32_t fl
 
 void AddPlayScreenControls(const ScreenMode& mode, const PanelOrigin& origin)
 {
-    SYS_RECT panel;
-    panel.Set(origin.x, origin.y, mode.mapViewX, 448);
-    if (standin::g_playScreen) standin::g_playScreen->controlPanel = panel;
+    if (standin::g_playScreen)
+        standin::g_playScreen->controlPanel = SYS_RECT::FromSize(origin.x, origin.y, mode.mapViewX, 448);
     AddControl(1, SYS_RECT(), 0, 0);  // minimap
     AddControl(2, SYS_RECT(), 0, 0);  // map view
     // Space centres the view on the last attack.
@@ -163,8 +162,7 @@ void RunMissionOrLoad(uint8_t mode, uint32_t argument)
 
 void FillBar(SYS_SURFACE* surface, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    SYS_RECT bar;
-    bar.Set(x, y, w, h);
+    SYS_RECT bar = SYS_RECT::FromSize(x, y, w, h);
     surface->FillRect(bar, kFillerColour);
 }
 
@@ -216,9 +214,7 @@ const char* ResultVideoName(uint8_t result, uint32_t mission, bool network)
 std::vector<EdgeZone> EdgeZones(int32_t w, int32_t h, int32_t z)
 {
     auto zone = [](uint16_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-        EdgeZone e{id, SYS_RECT()};
-        e.rect.Set(x, y, width, height);
-        return e;
+        return EdgeZone{id, SYS_RECT::FromSize(x, y, width, height)};
     };
     return {
         zone(19, 0, 1, 1, h - z - 1),          zone(20, w - z, 1, z - 1, h - z - 2),
@@ -239,8 +235,7 @@ int CreateMainWindow()
 
 int InitSystems()
 {
-    SYS_RECT screen;
-    screen.Set(0, 0, 800, 600);
+    const SYS_RECT screen = SYS_RECT::FromSize(0, 0, 800, 600);
     standin::SoundSystem::CountSpeechVariants();
     ReadSetupCfg();
 

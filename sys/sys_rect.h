@@ -12,6 +12,21 @@ struct SYS_RECT {
     int32_t bottom = 0;
 
     SYS_RECT() = default;
+    static SYS_RECT FromSize(int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        SYS_RECT r;
+        r.Set(x, y, width, height);
+        return r;
+    }
+    static SYS_RECT FromEdges(int32_t left, int32_t top, int32_t right, int32_t bottom)
+    {
+        SYS_RECT r;
+        r.left = left;
+        r.top = top;
+        r.right = right;
+        r.bottom = bottom;
+        return r;
+    }
 
     void Set(int32_t x, int32_t y, int32_t width, int32_t height);
     void SetSize(int32_t width, int32_t height);

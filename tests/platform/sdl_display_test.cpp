@@ -30,12 +30,7 @@ extern char** environ;
 
 namespace {
 
-SYS_RECT Screen(int w, int h)
-{
-    SYS_RECT r;
-    r.Set(0, 0, w, h);
-    return r;
-}
+SYS_RECT Screen(int w, int h) { return SYS_RECT::FromSize(0, 0, w, h); }
 
 // A pattern that uses many indexes and differs along both axes.
 uint8_t PatternIndex(int x, int y) { return static_cast<uint8_t>((x / 3 + y * 7) & 0xFF); }

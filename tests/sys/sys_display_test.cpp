@@ -14,12 +14,7 @@ namespace {
 
 using platform::HeadlessDisplay;
 
-SYS_RECT Screen(int w, int h)
-{
-    SYS_RECT r;
-    r.Set(0, 0, w, h);
-    return r;
-}
+SYS_RECT Screen(int w, int h) { return SYS_RECT::FromSize(0, 0, w, h); }
 
 // A display on a headless device that the test keeps looking at.
 struct HeadlessFixture {

@@ -13,12 +13,7 @@ using namespace platform;
 
 namespace {
 
-SYS_RECT Screen(int w, int h)
-{
-    SYS_RECT rect;
-    rect.Set(0, 0, w, h);
-    return rect;
-}
+SYS_RECT Screen(int w, int h) { return SYS_RECT::FromSize(0, 0, w, h); }
 
 class MouseTest : public ::testing::Test {
 protected:

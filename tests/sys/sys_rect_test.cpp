@@ -6,12 +6,7 @@
 
 namespace {
 
-SYS_RECT Make(int32_t x, int32_t y, int32_t w, int32_t h)
-{
-    SYS_RECT r;
-    r.Set(x, y, w, h);
-    return r;
-}
+constexpr auto Make = &SYS_RECT::FromSize;
 
 void ExpectEdges(const SYS_RECT& r, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {

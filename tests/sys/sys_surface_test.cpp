@@ -11,17 +11,9 @@
 
 namespace {
 
-using Rows = std::vector<std::string>;
+constexpr auto Edges = &SYS_RECT::FromEdges;
 
-SYS_RECT Edges(int l, int t, int r, int b)
-{
-    SYS_RECT rect;
-    rect.left = l;
-    rect.top = t;
-    rect.right = r;
-    rect.bottom = b;
-    return rect;
-}
+using Rows = std::vector<std::string>;
 
 TEST(SurfacePrimitives, FillRectLowersRightAndBottomInTheCallersRectangle)
 {
