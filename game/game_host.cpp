@@ -5,6 +5,7 @@
 #include "game/shell_stand_ins.h"
 #include "platform/input/key_codes.h"
 #include "sys/sys_keyboard.h"
+#include "world/terrain_map.h"
 
 void GameHost::LoadInterfaceResources() { guiSprites.LoadFile("data\\gfx\\res\\gui.rx"); }
 
@@ -27,6 +28,12 @@ void GameHost::PollInput()
 }
 
 GameHost g_gameHost;
+
+void GameHost::MapReplaced()
+{
+    mapWidth = g_terrainMap ? g_terrainMap->Width() : 0;
+    mapHeight = g_terrainMap ? g_terrainMap->Height() : 0;
+}
 
 void GameHost::PresentFrame()
 {

@@ -30,7 +30,12 @@ public:
     // Shape masks are images of the interface sprite list, the same file on every machine.
     ShapeMask Sprite(uint16_t id) override { return guiSprites.Mask(id); }
 
+    void MapReplaced() override;
+
     int framesPresented = 0;
+    // Size of the map the running game last loaded, for the views that follow it.
+    uint32_t mapWidth = 0;
+    uint32_t mapHeight = 0;
     // "data\gfx\res\gui.rx" while a game runs.
     SpriteList guiSprites;
 };

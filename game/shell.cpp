@@ -16,6 +16,7 @@
 #include "sys/sys_mouse.h"
 #include "sys/sys_palette.h"
 #include "sys/sys_surface.h"
+#include "world/mission_loader.h"
 #include "world/game_session.h"
 
 std::atomic<uint8_t> g_appState{kAppBetweenSessions};
@@ -153,9 +154,9 @@ void AddPlayScreenControls(const ScreenMode& mode, const PanelOrigin& origin)
 void RunMissionOrLoad(uint8_t mode, uint32_t argument)
 {
     if (mode == 0) {
-        standin::MissionLoadFile(MissionFileName(argument).c_str());
-    } else if (mode == 1) {
-        // Saved games are not read yet.
+        g_missionLoader->LoadFile(MissionFileName(argument).c_str());
+    } else if (mode == 1 && argument <= 0xFFFF) {
+        g_session->Load(static_cast<uint16_t>(argument));
     }
     // Mode 2 takes its mission from the lobby, which does not exist yet.
 }

@@ -8,7 +8,6 @@ namespace {
 
 std::vector<std::string> g_videos;
 std::vector<int> g_menuPhases;
-std::string g_lastMissionFile;
 bool g_failNextStart = false;
 
 }  // namespace
@@ -51,15 +50,12 @@ int FrontEnd::Frame()
 
 const std::vector<int>& MenuPhases() { return g_menuPhases; }
 
-void MissionLoadFile(const char* path) { g_lastMissionFile = path; }
-const std::string& LastMissionFile() { return g_lastMissionFile; }
 bool WritePcxFile(const std::string&, const SYS_SURFACE*) { return false; }
 
 void ClearRecords()
 {
     g_videos.clear();
     g_menuPhases.clear();
-    g_lastMissionFile.clear();
     g_failNextStart = false;
     PlayScreen::activations = 0;
     SoundSystem::speechVariantsCounted = false;

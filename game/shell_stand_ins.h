@@ -77,9 +77,6 @@ struct PlayScreen {
 // One while a game runs, made and freed through the world's host.
 extern PlayScreen* g_playScreen;
 
-// Mission scripts are not read yet: the loader keeps the name it was given.
-void MissionLoadFile(const char* path);
-const std::string& LastMissionFile();
 // Screenshots are not written yet.
 bool WritePcxFile(const std::string& path, const SYS_SURFACE* surface);
 

@@ -39,6 +39,7 @@ protected:
         platform::ClearWindowEvents();
         standin::ClearRecords();
         g_gameHost.framesPresented = 0;
+        g_gameHost.mapWidth = g_gameHost.mapHeight = 0;
         g_appState = kAppBetweenSessions;
         audio::SetCallRecorder([this](std::string_view line) { OnAudioCall(line); });
     }
@@ -123,8 +124,9 @@ TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
     EXPECT_EQ(calls_.back(), "Close");
     EXPECT_EQ(Count("Close"), 1);
 
-    // The menu stand-in started the first generated mission in the configured mode.
-    EXPECT_EQ(standin::LastMissionFile(), "data\\mission\\mission1.dat");
+    // The menu stand-in started the first generated mission, whose script loads its map.
+    EXPECT_EQ(g_gameHost.mapWidth, 64u);
+    EXPECT_EQ(g_gameHost.mapHeight, 48u);
     EXPECT_EQ(g_app.edgeZoneX, 18);
     EXPECT_EQ(g_app.edgeZoneY, 18);
     EXPECT_GT(g_gameHost.framesPresented, 0);
