@@ -6,8 +6,11 @@
 #include "world/unit_pool.h"
 
 #include "world/game_session.h"
+#include "world/house_pool.h"
 #include "world/house_types.h"
 #include "world/manager_standins.h"
+#include "world/plan_pool.h"
+#include "world/store_pool.h"
 #include "world/terrain_map.h"
 
 namespace {
@@ -47,12 +50,13 @@ uint8_t OutputWare(uint8_t houseType, uint8_t slot)
 
 bool OnMap(uint8_t x, uint8_t y) { return g_terrainMap && x < g_terrainMap->Width() && y < g_terrainMap->Height(); }
 
-bool OwnedHouse(const Args& c, int i) { return standin::HouseIsOwnedBy(c.id(i), c.player); }
+House* HouseOf(uint16_t id) { return g_housePool ? g_housePool->GetUsed(id) : nullptr; }
+bool OwnedHouse(const Args& c, int i) { return g_housePool && g_housePool->IsOwnedBy(c.id(i), c.player); }
 bool OwnedHouseOfType(const Args& c, uint8_t type)
 {
-    return OwnedHouse(c, 0) && standin::HouseType(c.id(0)) == type;
+    return OwnedHouse(c, 0) && HouseOf(c.id(0))->type == type;
 }
-bool Built(uint16_t house) { return standin::HouseState(house) >= kBuilt; }
+bool Built(uint16_t house) { return HouseOf(house) && HouseOf(house)->state >= kBuilt; }
 bool OwnedGroup(const Args& c, int i) { return g_groupPool && g_groupPool->IsOwnedBy(c.id(i), c.player); }
 
 // The group of an owned soldier, or 0xFFFF.
@@ -86,10 +90,12 @@ bool OrderSlotValid(uint8_t houseType, uint8_t slot)
 void ChangeOrder(const Args& c, uint8_t code)
 {
     if (!OwnedHouse(c, 0) || !Built(c.id(0))) return;
-    uint8_t type = standin::HouseType(c.id(0));
+    House& house = *HouseOf(c.id(0));
+    uint8_t type = house.type;
     if (!OrderSlotValid(type, c.byte(1))) return;
+    // Workshops keep their order counters at the start of the type area.
     uint8_t slot = c.byte(1);
-    int counter = standin::HouseOrder(c.id(0), slot);
+    int counter = house.typeArea[slot];
     int raised = 0;
     switch (code) {
     case 22:
@@ -107,7 +113,7 @@ void ChangeOrder(const Args& c, uint8_t code)
         counter = counter <= 10 ? 0 : counter - 10;
         break;
     }
-    standin::HouseSetOrder(c.id(0), slot, static_cast<uint8_t>(counter));
+    house.typeArea[slot] = static_cast<uint8_t>(counter);
     if (raised && IsComputer(c.player)) {
         standin::AiArmyOnOrderRaised(c.player, OutputWare(type, slot),
                                      static_cast<uint8_t>(raised));
@@ -142,10 +148,10 @@ void PlacePlan(const Args& c)
 {
     uint8_t x = c.byte(0), y = c.byte(1), kind = c.byte(2), type = c.byte(3);
     if (!OnMap(x, y) || kind < 1 || kind > 6 || type >= kHouseTypeCount) return;
-    bool placeable = standin::PlanCanPlace(c.player, kind, x, y, type);
+    bool placeable = g_planPool && g_planPool->CanPlace(c.player, kind, x, y, type);
     uint16_t plan = 0xFFFF;
     if (placeable) {
-        plan = standin::PlanAdd(c.player, x, y, kind, type);
+        plan = g_planPool->Add(c.player, x, y, kind, type);
         SoundFor(c.player, kSoundPlaced);
     }
     if (IsComputer(c.player)) {
@@ -156,7 +162,7 @@ void PlacePlan(const Args& c)
 void RemovePlan(const Args& c)
 {
     if (!OnMap(c.byte(0), c.byte(1))) return;
-    standin::PlanRemoveAt(c.player, c.byte(0), c.byte(1));
+    if (g_planPool) g_planPool->RemoveAt(c.player, c.byte(0), c.byte(1));
     SoundFor(c.player, kSoundDone);
 }
 
@@ -164,7 +170,7 @@ void Dispatch(uint8_t code, const Args& c)
 {
     switch (code) {
     case 1:
-        if (OwnedHouse(c, 0)) standin::HouseToggleRepair(c.id(0));
+        if (OwnedHouse(c, 0)) HouseOf(c.id(0))->ToggleRepair();
         break;
     case 3: OrderSoldierGroup(c, "Group::Halt"); break;
     case 4:
@@ -189,7 +195,7 @@ void Dispatch(uint8_t code, const Args& c)
     case 14: OrderOwnedGroup(c, "Group::RemoveColumn"); break;
     case 15: Equip(c); break;
     case 16:
-        if (OwnedHouse(c, 0)) standin::HouseDestroy(c.id(0));
+        if (OwnedHouse(c, 0)) g_housePool->Destroy(c.id(0));
         break;
     case 17:
         if (c.byte(0) < kUnitTypeCount) standin::TrainFirstEligible(c.player, c.byte(0));
@@ -213,12 +219,15 @@ void Dispatch(uint8_t code, const Args& c)
         break;
     case 21:
         if (OwnedHouseOfType(c, kStorehouse) && Built(c.id(0)) && c.byte(1) < kWareCount) {
-            standin::StoreToggleAccept(c.id(0), c.byte(1));
+            if (Store* s = HouseOf(c.id(0))->GetStore()) s->ToggleAccept(c.byte(1));
         }
         break;
     case 22: case 23: case 24: case 25: ChangeOrder(c, code); break;
     case 26:
-        if (OwnedHouse(c, 0) && Built(c.id(0))) standin::HouseToggleAccepts(c.id(0));
+        if (OwnedHouse(c, 0) && Built(c.id(0))) {
+            House& h = *HouseOf(c.id(0));
+            h.acceptsDeliveries = h.acceptsDeliveries ? 0 : 1;
+        }
         break;
     case 27: SetDistribution(c); break;
     case 28: SetAlliance(c); break;

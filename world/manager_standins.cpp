@@ -144,61 +144,10 @@ bool NetIsHost() { return g_records.netHost; }
 void LockstepStep() { Call("Lockstep::Step"); }
 bool TakeChatText(std::string&) { return false; }
 
-bool HouseIsOwnedBy(uint16_t house, uint8_t player)
-{
-    if (g_housePool) return g_housePool->IsOwnedBy(house, player) != 0;
-    HouseRec* h = House(house);
-    return h && h->owner != 255 && h->owner == player;
-}
 namespace {
 ::House* RealHouse(uint16_t house) { return g_housePool ? g_housePool->GetUsed(house) : nullptr; }
 }  // namespace
 
-uint8_t HouseType(uint16_t house)
-{
-    if (g_housePool) return RealHouse(house) ? RealHouse(house)->type : 255;
-    return House(house) ? House(house)->type : 255;
-}
-uint8_t HouseState(uint16_t house)
-{
-    if (g_housePool) return RealHouse(house) ? RealHouse(house)->state : 0;
-    return House(house) ? House(house)->state : 0;
-}
-void HouseToggleRepair(uint16_t house)
-{
-    Call("House::ToggleRepair", {house});
-    if (::House* h = RealHouse(house)) h->ToggleRepair();
-}
-void HouseDestroy(uint16_t house)
-{
-    Call("HousePool::Destroy", {house});
-    if (g_housePool) {
-        g_housePool->Destroy(house);
-    } else if (HouseRec* h = House(house)) {
-        *h = HouseRec();
-    }
-}
-void HouseToggleAccepts(uint16_t house)
-{
-    Call("House::ToggleAccepts", {house});
-    if (::House* h = RealHouse(house)) h->acceptsDeliveries = h->acceptsDeliveries ? 0 : 1;
-}
-// Workshops keep their order counters at the start of the type area.
-uint8_t HouseOrder(uint16_t house, uint8_t slot)
-{
-    if (g_housePool) return RealHouse(house) && slot < 4 ? RealHouse(house)->typeArea[slot] : 0;
-    HouseRec* h = House(house);
-    return h && slot < 4 ? h->orders[slot] : 0;
-}
-void HouseSetOrder(uint16_t house, uint8_t slot, uint8_t value)
-{
-    if (g_housePool) {
-        if (::House* h = RealHouse(house); h && slot < 4) h->typeArea[slot] = value;
-        return;
-    }
-    HouseRec* h = House(house);
-    if (h && slot < 4) h->orders[slot] = value;
-}
 bool BarracksCanEquip(uint16_t house, uint8_t) { return House(house) && House(house)->canEquip; }
 bool BarracksEquip(uint16_t house, uint8_t soldierType)
 {
@@ -213,13 +162,6 @@ bool SchoolIsTraining(uint16_t house) { return House(house) && House(house)->tra
 void SchoolCancelTraining(uint16_t house) { Call("School::CancelTraining", {house}); }
 void SchoolEnqueue(uint16_t house, uint8_t unitType) { Call("School::Enqueue", {house, unitType}); }
 void SchoolRemoveEntry(uint16_t house, uint8_t place) { Call("School::RemoveEntry", {house, place}); }
-void StoreToggleAccept(uint16_t house, uint8_t ware)
-{
-    Call("Store::ToggleAccept", {house, ware});
-    if (::House* h = RealHouse(house)) {
-        if (Store* s = h->GetStore()) s->ToggleAccept(ware);
-    }
-}
 bool HouseCanBuy(uint16_t house, uint8_t) { return House(house) && House(house)->canBuy; }
 void HouseBuyUnit(uint16_t house, uint8_t unitType) { Call("House::BuyUnit", {house, unitType}); }
 
@@ -232,23 +174,6 @@ void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing)
 void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y)
 {
     Call("Group::AttackPosition", {group, x, y});
-}
-
-bool PlanCanPlace(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, uint8_t houseType)
-{
-    if (g_planPool && !g_records.planPlaceable) return g_planPool->CanPlace(player, kind, x, y, houseType) != 0;
-    return g_records.planPlaceable;
-}
-uint16_t PlanAdd(uint8_t player, uint8_t x, uint8_t y, uint8_t kind, uint8_t houseType)
-{
-    Call("PlanPool::Add", {player, x, y, kind, houseType});
-    if (g_planPool && !g_records.planPlaceable) return g_planPool->Add(player, x, y, kind, houseType);
-    return 0;
-}
-void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y)
-{
-    Call("PlanPool::RemoveAt", {player, x, y});
-    if (g_planPool) g_planPool->RemoveAt(player, x, y);
 }
 
 void PlayerStatsUnitAdded(uint8_t owner, uint8_t type)

@@ -20,8 +20,7 @@ extern std::vector<std::string>* g_log;
 extern std::function<void(const std::string&)> g_onCall;
 void Log(const std::string& line);
 
-// What the command checks ask about while the house, unit, group and plan pools are missing.
-// Tests fill these; in a running game they stay empty, so record commands find nothing.
+// What the stand-ins answer. Tests fill these; in a running game they stay empty.
 struct HouseRec {
     uint8_t owner = 255;
     uint8_t type = 0;
@@ -29,14 +28,12 @@ struct HouseRec {
     bool training = false;
     bool canEquip = false;
     bool canBuy = false;
-    uint8_t orders[4] = {};
 };
 struct Records {
     bool spiralFree = false;       // a spiral search finds (spiralX, spiralY), whatever the map says
     uint8_t spiralX = 0;
     uint8_t spiralY = 0;
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);
-    bool planPlaceable = false;          // the placing test passes, whatever the map says
     bool houseSiteFree = false;          // what MapSearch::CanPlaceHouse answers
     std::vector<uint16_t> needBuilder;   // sites for which House::NeedsBuilder holds
     std::vector<uint16_t> canProduce;    // houses for which House::CanProduce holds
@@ -91,16 +88,7 @@ bool NetIsHost();
 void LockstepStep();
 bool TakeChatText(std::string& text);
 
-// Houses. Where the real house, store, plan or job pool exists these act on it; tests without
-// one read the records above.
-bool HouseIsOwnedBy(uint16_t house, uint8_t player);
-uint8_t HouseType(uint16_t house);
-uint8_t HouseState(uint16_t house);
-void HouseToggleRepair(uint16_t house);
-void HouseDestroy(uint16_t house);
-void HouseToggleAccepts(uint16_t house);
-uint8_t HouseOrder(uint16_t house, uint8_t slot);
-void HouseSetOrder(uint16_t house, uint8_t slot, uint8_t value);
+// Schools, barracks and the unit shop; what they answer comes from the records above.
 bool BarracksCanEquip(uint16_t house, uint8_t soldierType);
 bool BarracksEquip(uint16_t house, uint8_t soldierType);
 void TrainFirstEligible(uint8_t player, uint8_t unitType);
@@ -108,7 +96,6 @@ bool SchoolIsTraining(uint16_t house);
 void SchoolCancelTraining(uint16_t house);
 void SchoolEnqueue(uint16_t house, uint8_t unitType);
 void SchoolRemoveEntry(uint16_t house, uint8_t place);
-void StoreToggleAccept(uint16_t house, uint8_t ware);
 bool HouseCanBuy(uint16_t house, uint8_t unitType);
 void HouseBuyUnit(uint16_t house, uint8_t unitType);
 
@@ -117,11 +104,6 @@ void GroupOrder(const char* order, uint16_t group);
 void GroupJoinWith(uint16_t group, uint16_t other);
 void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing);
 void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y);
-
-// Building plans.
-bool PlanCanPlace(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, uint8_t houseType);
-uint16_t PlanAdd(uint8_t player, uint8_t x, uint8_t y, uint8_t kind, uint8_t houseType);
-void PlanRemoveAt(uint8_t player, uint8_t x, uint8_t y);
 
 // What the units ask of the player statistics, the fog, house work and the free-tile search.
 void PlayerStatsUnitAdded(uint8_t owner, uint8_t type);

@@ -4,8 +4,13 @@
 
 #include "sys/byte_io.h"
 #include "world/group_pool.h"
+#include "world/plan_pool.h"
+#include "world/store_pool.h"
+#include "world/terrain_map.h"
 #include "world/unit_pool.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,8 +33,8 @@ protected:
         ASSERT_EQ(g_groupPool->Get(3)->AddMember(7), 1);
     }
 
-    // A house record with the given owner, type and state at the id; what the house work
-    // stand-ins answer comes from the test records.
+    // A house record with the given owner, type and state at the id (a storehouse with its
+    // store); what the house work stand-ins answer comes from the test records.
     void SetHouse(uint16_t id, const standin::HouseRec& rec)
     {
         standin::g_records.houses[id] = rec;
@@ -38,20 +43,83 @@ protected:
             ASSERT_NE(g_housePool->Alloc(uint8_t(at), 0, 0, 0), 0xFFFF);
         }
         House& h = *g_housePool->Get(id);
+        const Store* old = h.type == 11 ? g_storePool->GetUsed(h.StoreId()) : nullptr;
+        if (old && old->house == id) g_storePool->Remove(h.StoreId());
         h.owner = rec.owner;
         h.type = rec.type;
         h.state = rec.state;
+        h.InitTypeArea();
     }
 
-    // The handlers' own calls, without what a destroyed house calls in turn.
-    std::vector<std::string> Execute(std::vector<Command> list)
+    // What houses 5 and 6 and the plans look like, to tell what a command did to them.
+    struct HouseSeen {
+        bool used = false;
+        uint8_t repair = 0;
+        uint8_t accepts = 0;
+        std::vector<bool> storeAccepts;
+    };
+    struct Seen {
+        std::map<uint16_t, HouseSeen> houses;
+        std::map<uint16_t, Plan> plans;
+    };
+    static Seen Look()
     {
-        host.trace.clear();
-        for (const Command& c : list) {
-            EXPECT_TRUE(queue().Push(c.player, c.code, c.arg[0], c.arg[1], c.arg[2], c.arg[3]));
+        Seen s;
+        for (uint16_t id : {5, 6}) {
+            HouseSeen& h = s.houses[id];
+            const House* house = g_housePool->GetUsed(id);
+            if (!house) continue;
+            h.used = true;
+            h.repair = house->repair;
+            h.accepts = house->acceptsDeliveries;
+            if (const Store* store = house->GetStore()) {
+                for (uint8_t w = 0; w < kWareCount; ++w) h.storeAccepts.push_back(store->Accepts(w));
+            }
         }
-        queue().ExecuteAll();
-        std::vector<std::string> kept;
+        for (uint32_t i = 0; i < g_planPool->pool().capacity(); ++i) {
+            if (const Plan* p = g_planPool->GetUsed(uint16_t(i))) s.plans[uint16_t(i)] = *p;
+        }
+        return s;
+    }
+
+    // The changes between two looks, written as the call that makes each.
+    static std::vector<std::string> Changes(const Seen& before, const Seen& after)
+    {
+        std::vector<std::string> lines;
+        for (const auto& [id, b] : before.houses) {
+            const HouseSeen& a = after.houses.at(id);
+            const std::string n = std::to_string(id);
+            if (b.used && !a.used) lines.push_back("HousePool::Destroy " + n);
+            if (!b.used || !a.used) continue;
+            if (a.repair != b.repair) lines.push_back("House::ToggleRepair " + n);
+            if (a.accepts != b.accepts) lines.push_back("House::ToggleAccepts " + n);
+            for (size_t w = 0; w < b.storeAccepts.size() && w < a.storeAccepts.size(); ++w) {
+                if (a.storeAccepts[w] != b.storeAccepts[w])
+                    lines.push_back("Store::ToggleAccept " + n + "," + std::to_string(w));
+            }
+        }
+        auto coords = [](const Plan& p) {
+            return std::to_string(p.player) + "," + std::to_string(p.x) + "," + std::to_string(p.y);
+        };
+        for (const auto& [id, p] : before.plans) {
+            if (!after.plans.count(id)) lines.push_back("PlanPool::RemoveAt " + coords(p));
+        }
+        for (const auto& [id, p] : after.plans) {
+            if (!before.plans.count(id))
+                lines.push_back("PlanPool::Add " + coords(p) + "," + std::to_string(p.kind) + "," +
+                                std::to_string(p.houseType));
+        }
+        return lines;
+    }
+
+    // What the pools show of a run, then the calls it made to what is not built yet, without
+    // what a destroyed house calls in turn.
+    std::vector<std::string> Observe(const std::function<void()>& run)
+    {
+        const Seen before = Look();
+        host.trace.clear();
+        run();
+        std::vector<std::string> kept = Changes(before, Look());
         for (const std::string& line : host.trace) {
             bool inner = false;
             for (const char* prefix : {"TerrainEditor::", "UnitPool::", "Group::CancelAttackHouse", "PlayerStats::"}) {
@@ -60,6 +128,16 @@ protected:
             if (!inner) kept.push_back(line);
         }
         return kept;
+    }
+
+    std::vector<std::string> Execute(std::vector<Command> list)
+    {
+        return Observe([&] {
+            for (const Command& c : list) {
+                EXPECT_TRUE(queue().Push(c.player, c.code, c.arg[0], c.arg[1], c.arg[2], c.arg[3]));
+            }
+            queue().ExecuteAll();
+        });
     }
 };
 
@@ -242,7 +320,13 @@ TEST_F(CommandTest, DistributionAndAlliance)
 
 TEST_F(CommandTest, PlanCommands)
 {
-    standin::g_records.planPlaceable = true;
+    // The house-site test says yes; a road needs seen building ground.
+    standin::g_records.houseSiteFree = true;
+    for (uint8_t x : {4, 10}) {
+        Tile& t = *g_terrainMap->Tile(x, x == 4 ? 5 : 12);
+        t.revealed = 0x03;
+        t.passability |= Passability::kWalkable | Passability::kBuildingNoRoad;
+    }
     EXPECT_EQ(Execute({{0, 29, {10, 12, 2, 7}}}), (Lines{"PlanPool::Add 0,10,12,2,7", "Sound 7"}));
     EXPECT_EQ(Execute({{1, 29, {10, 12, 1, 0}}}), Lines{"PlanPool::Add 1,10,12,1,0"}) << "no sound for others";
     for (Command bad : {Command{0, 29, {96, 12, 2, 7}}, Command{0, 29, {10, 12, 0, 7}},
@@ -250,11 +334,12 @@ TEST_F(CommandTest, PlanCommands)
         EXPECT_EQ(Execute({bad}), Lines{});
     }
     g_session->player(1).computer = 1;
+    // The computer player learns the id of the new plan, the pool's third.
     EXPECT_EQ(Execute({{1, 29, {4, 5, 2, 3}}}),
-              (Lines{"PlanPool::Add 1,4,5,2,3", "AiBuilder::OnHouseEvent 1,2,4,5,1,0"}));
-    standin::g_records.planPlaceable = false;
+              (Lines{"PlanPool::Add 1,4,5,2,3", "AiBuilder::OnHouseEvent 1,2,4,5,1,2"}));
+    g_terrainMap->Tile(4, 5)->revealed = 0;  // unseen ground takes no plan
     EXPECT_EQ(Execute({{1, 29, {4, 5, 2, 3}}}), Lines{"AiBuilder::OnHouseEvent 1,2,4,5,0,65535"});
-    EXPECT_EQ(Execute({{0, 30, {4, 5}}}), (Lines{"PlanPool::RemoveAt 0,4,5", "Sound 8"}));
+    EXPECT_EQ(Execute({{0, 30, {10, 12}}}), (Lines{"PlanPool::RemoveAt 0,10,12", "Sound 8"}));
     EXPECT_EQ(Execute({{0, 30, {4, 200}}}), Lines{});
 }
 
@@ -338,7 +423,5 @@ TEST_F(CommandTest, ExecuteRechecksThePlayerOfReceivedBlocks)
     w.Record(Command{2, 1, {5, 0, 0, 0}});  // player 2 of 2
     w.Record(Command{0, 1, {5, 0, 0, 0}});
     queue().LoadPacket(w.bytes().data(), w.size());
-    host.trace.clear();
-    queue().ExecuteAll();
-    EXPECT_EQ(host.trace, Lines{"House::ToggleRepair 5"});
+    EXPECT_EQ(Observe([&] { queue().ExecuteAll(); }), Lines{"House::ToggleRepair 5"});
 }
