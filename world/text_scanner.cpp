@@ -98,15 +98,22 @@ uint32_t TextScanner::ReadDigits()
     return value;
 }
 
-bool TextScanner::ReadInt(int32_t& out)
+bool TextScanner::StartNumber(bool& negative)
 {
     mark_ = pos_;
     if (!SkipToNumber()) {
         pos_ = mark_;
         return false;
     }
-    bool negative = At(pos_) == '-';
+    negative = At(pos_) == '-';
     if (negative) ++pos_;
+    return true;
+}
+
+bool TextScanner::ReadInt(int32_t& out)
+{
+    bool negative = false;
+    if (!StartNumber(negative)) return false;
     uint32_t value = ReadDigits();
     out = static_cast<int32_t>(negative ? 0u - value : value);
     return true;
@@ -114,13 +121,8 @@ bool TextScanner::ReadInt(int32_t& out)
 
 bool TextScanner::ReadFloat(float& out)
 {
-    mark_ = pos_;
-    if (!SkipToNumber()) {
-        pos_ = mark_;
-        return false;
-    }
-    bool negative = At(pos_) == '-';
-    if (negative) ++pos_;
+    bool negative = false;
+    if (!StartNumber(negative)) return false;
     float value = 0.0f;
     while (ClassOf(At(pos_)) & kDigit) value = value * 10.0f + static_cast<float>(At(pos_++) - '0');
     if (At(pos_) == '.') {

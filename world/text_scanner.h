@@ -41,6 +41,8 @@ private:
     bool Find(size_t& at, uint8_t classes) const;
     bool ReadRun(char* out, size_t capacity, bool pathChars);
     uint32_t ReadDigits();
+    // Moves to the next number and past its sign; false (position kept) when none is left.
+    bool StartNumber(bool& negative);
 
     const char* base_ = nullptr;
     size_t size_ = 0;

@@ -42,6 +42,13 @@ uint16_t TransportJobPool::NewJob()
     return uint16_t(slot);  // zero-filled: kind 0 until the caller sets it
 }
 
+uint16_t TransportJobPool::NewJobFrom(const TransportJob& fields)
+{
+    const uint16_t id = NewJob();
+    if (id != kNoJob) *Get(id) = fields;
+    return id;
+}
+
 uint16_t TransportJobPool::AddHouseJob(uint16_t source, uint16_t destination)
 {
     const House* to = HouseOf(destination);
@@ -75,49 +82,20 @@ uint16_t TransportJobPool::AddDemand(uint16_t house, uint8_t unitType)
 {
     const House* h = HouseOf(house);
     if (!h) return kNoJob;
-    const uint16_t id = NewJob();
-    if (id == kNoJob) return kNoJob;
-    TransportJob& j = *Get(id);
-    j.state = JobState::kOpen;
-    j.kind = JobKind::kDemand;
-    j.source = 0xFFFF;
-    j.destination = house;
-    j.owner = h->owner;
-    j.ware = unitType;
-    j.age = kUrgentAge;
-    return id;
+    return NewJobFrom({JobState::kOpen, 0xFFFF, house, h->owner, JobKind::kDemand, unitType, kUrgentAge});
 }
 
 uint16_t TransportJobPool::AddGroundItem(uint8_t x, uint8_t y, uint8_t owner, uint8_t ware)
 {
-    const uint16_t id = NewJob();
-    if (id == kNoJob) return kNoJob;
-    TransportJob& j = *Get(id);
-    j.state = JobState::kNoSource;
-    j.kind = JobKind::kGroundWare;
-    j.source = 0xFFFF;
-    j.destination = uint16_t(x | (y << 8));
-    j.owner = owner;
-    j.ware = ware;
-    j.age = kGroundWareAge;
-    return id;
+    return NewJobFrom({JobState::kNoSource, 0xFFFF, uint16_t(x | (y << 8)), owner, JobKind::kGroundWare,
+                       ware, kGroundWareAge});
 }
 
 uint16_t TransportJobPool::AddUnitSupply(uint16_t unit)
 {
     const Unit* u = g_unitPool ? g_unitPool->GetUsed(unit) : nullptr;
     if (!u) return kNoJob;
-    const uint16_t id = NewJob();
-    if (id == kNoJob) return kNoJob;
-    TransportJob& j = *Get(id);
-    j.state = JobState::kNoSource;
-    j.kind = JobKind::kFood;
-    j.source = 0xFFFF;
-    j.destination = unit;
-    j.owner = u->owner;
-    j.ware = 10;
-    j.age = kUrgentAge;
-    return id;
+    return NewJobFrom({JobState::kNoSource, 0xFFFF, unit, u->owner, JobKind::kFood, 10, kUrgentAge});
 }
 
 uint16_t TransportJobPool::Remove(uint16_t id)

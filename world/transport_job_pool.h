@@ -57,6 +57,8 @@ public:
 
 private:
     uint16_t NewJob();
+    // A new job holding the given fields; kNoJob when the pool is full.
+    uint16_t NewJobFrom(const TransportJob& fields);
     void CarrierDrops(uint16_t id, const TransportJob& j);
     bool MatchTarget(const TransportJob& j, uint8_t* x, uint8_t* y) const;
 
