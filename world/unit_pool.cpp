@@ -220,7 +220,8 @@ void UnitPool::SettleBuilderWork(Unit& u)
     const uint16_t target = u.U16At(UnitField::kWorkTarget);
     if (target == 0xFFFF) return;
     if (u.action == kActionWalk && u.phase == 3) {
-        if (g_planPool) g_planPool->Release(target);
+        // The player's plan stays: only this builder's claim on it ends, so another takes it up.
+        if (Plan* plan = g_planPool ? g_planPool->GetUsed(target) : nullptr) plan->flags &= uint8_t(~Plan::kTaken);
         return;
     }
     if (u.action != kActionWorkOutside) return;

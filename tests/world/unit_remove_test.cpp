@@ -217,8 +217,12 @@ TEST_F(UnitRemove, BuilderLetsGoOfItsWork)
     ASSERT_EQ(w.WalkTo(5, 5, 1, 0), 1);
     w.phase = 3;
     w.SetU16At(UnitField::kWorkTarget, plan);
+    plans.Get(plan)->flags |= Plan::kTaken;
+    ASSERT_EQ(plans.Nearest(0, 12, 12), kNoPlan);
     units.Remove(walker);
-    EXPECT_EQ(plans.GetUsed(plan), nullptr) << "the plan is released";
+    ASSERT_NE(plans.GetUsed(plan), nullptr) << "the player's plan is kept";
+    EXPECT_FALSE(plans.GetUsed(plan)->IsTaken());
+    EXPECT_EQ(plans.Nearest(0, 12, 12), plan) << "another builder can take it up";
 
     const uint16_t site = MakeHouse(5);
     const uint16_t wrecker = units.Create(9, 0, 2, 2);
