@@ -5,31 +5,19 @@
 #include "game/sprite_list.h"
 #include "world/host.h"
 
-class GameHost final : public WorldHost {
+class GameHost final : public NullHost {
 public:
     void LoadInterfaceResources() override;
     void CreateInterfaceViews() override;
     void FreeInterface() override;
     void PollInput() override;
-    void CyclePalette() override {}
     void PresentFrame() override;
     bool PlayScreenTick() override;
     void MusicFadeOut() override;
     void EndGame() override;
     bool AutosaveEnabled() override;
-    void ReapFinishedSounds() override {}
-    void PlaySound(uint8_t) override {}
-    void PlaySoundAt(uint8_t, uint8_t, uint8_t) override {}
-    bool PlaySpeechFile(const char*) override { return false; }
-    const char* Text(uint16_t) override { return nullptr; }
-    void RefreshMessageButtons() override {}
-    void RefreshPlayerLabels() override {}
-    void TerrainViewRedrawAll() override {}
-    MapView MinimapView() override { return {}; }
-    void MoveMinimapView(int32_t, int32_t) override {}
     // Shape masks are images of the interface sprite list, the same file on every machine.
     ShapeMask Sprite(uint16_t id) override { return guiSprites.Mask(id); }
-
     void MapReplaced() override;
 
     int framesPresented = 0;

@@ -80,7 +80,7 @@ public:
 };
 
 // Does nothing and answers "nothing there": the world runs headless with it.
-class NullHost final : public WorldHost {
+class NullHost : public WorldHost {
 public:
     void LoadInterfaceResources() override {}
     void CreateInterfaceViews() override {}
