@@ -11,6 +11,7 @@
 #include "world/map_cursor.h"
 #include "world/route_pool.h"
 #include "world/store_pool.h"
+#include "world/terrain_editor.h"
 #include "world/terrain_map.h"
 #include "world/transport_job_pool.h"
 #include "world/unit_pool.h"
@@ -448,7 +449,7 @@ uint16_t HousePool::PlaceHouse(uint8_t x, uint8_t y, uint8_t type, uint8_t owner
     h.hitPoints = t->maxHitPoints;
     SetFootprintTiles(h);
     h.InitTypeArea();
-    standin::RevealAroundHouse(id);
+    if (g_terrainEditor) g_terrainEditor->RevealAroundHouse(id, owner);
     if (t->HasWorker()) {
         if (g_transportJobPool) g_transportJobPool->AddDemand(id, t->workerType);
         h.SetCompletedState(type == HouseKind::kBarracks ? HouseState::kWorking
@@ -465,7 +466,7 @@ uint16_t HousePool::PlaceHouse(uint8_t x, uint8_t y, uint8_t type, uint8_t owner
     TellComputerOwner(h);
     uint8_t px, py;
     h.PlanPoint(&px, &py);
-    standin::LayRoad(px, py, owner);
+    if (g_terrainEditor) g_terrainEditor->LayRoad(px, py, owner);
     return id;
 }
 
@@ -490,7 +491,9 @@ void HousePool::ReleaseUnitsOf(uint16_t id)
     // Homes go first, so that no unit driven out below files a demand for this house.
     if (g_unitPool) g_unitPool->ClearTarget(id);
     if (g_transportJobPool) g_transportJobPool->CancelAllForHouse(id);
-    standin::ClearHouseTiles(id);
+    if (g_terrainEditor) {
+        if (const House* h = GetUsed(id)) g_terrainEditor->ClearHouseTiles(h->x, h->y, h->type);
+    }
     standin::UnitsReleaseBuilders(id);
     standin::GroupsCancelAttackHouse(id);
     if (!g_unitPool) return;
@@ -540,7 +543,7 @@ void HousePool::RemoveFinished(uint16_t id, House& h)
     PutUnitsOutside(h);
     standin::UnitsAbortDeliveriesTo(id);
     if (h.type == HouseKind::kInn) standin::UnitsAbortWalkToHouse(id);
-    standin::LeaveRubble(id);
+    if (g_terrainEditor) g_terrainEditor->LeaveRubble(h.x, h.y, h.type);
     if (IsComputer(h.owner)) standin::AiArmyDropHouseOrders(h.owner, id);
     if (h.type == HouseKind::kStorehouse && g_storePool) {
         if (h.GetStore()) g_storePool->Remove(h.StoreId());
@@ -552,7 +555,7 @@ void HousePool::RemoveSite(uint16_t id, House& h)
 {
     if (IsComputer(h.owner)) standin::AiBuilderRestartSite(h.owner, id);
     if (h.state == HouseState::kBuilding) FreeSiteImage(id);
-    standin::MarkSite(id, false);
+    if (g_terrainEditor) g_terrainEditor->MarkSite(h.type, h.owner, h.x, h.y, 0);
 }
 
 void HousePool::Destroy(uint16_t id)

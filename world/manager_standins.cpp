@@ -144,10 +144,6 @@ bool NetIsHost() { return g_records.netHost; }
 void LockstepStep() { Call("Lockstep::Step"); }
 bool TakeChatText(std::string&) { return false; }
 
-namespace {
-::House* RealHouse(uint16_t house) { return g_housePool ? g_housePool->GetUsed(house) : nullptr; }
-}  // namespace
-
 bool BarracksCanEquip(uint16_t house, uint8_t) { return House(house) && House(house)->canEquip; }
 bool BarracksEquip(uint16_t house, uint8_t soldierType)
 {
@@ -234,43 +230,6 @@ void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type)
 {
     Call("PlayerStats::SiteRemoved", {owner, type});
     if (g_playerStats) g_playerStats->SiteRemoved(owner, type);
-}
-// The terrain editor and the site test exist: these pass the calls on once a world holds them.
-void RevealAroundHouse(uint16_t house)
-{
-    Call("TerrainEditor::RevealAroundHouse", {house});
-    const ::House* h = RealHouse(house);
-    if (g_terrainEditor && h) g_terrainEditor->RevealAroundHouse(house, h->owner);
-}
-void LayRoad(uint8_t x, uint8_t y, uint8_t owner)
-{
-    Call("TerrainEditor::LayRoad", {x, y, owner});
-    if (g_terrainEditor) g_terrainEditor->LayRoad(x, y, owner);
-}
-void ClearHouseTiles(uint16_t house)
-{
-    Call("TerrainEditor::ClearHouseTiles", {house});
-    const ::House* h = RealHouse(house);
-    if (g_terrainEditor && h) g_terrainEditor->ClearHouseTiles(h->x, h->y, h->type);
-}
-void LeaveRubble(uint16_t house)
-{
-    Call("TerrainEditor::LeaveRubble", {house});
-    const ::House* h = RealHouse(house);
-    if (g_terrainEditor && h) g_terrainEditor->LeaveRubble(h->x, h->y, h->type);
-}
-void MarkSite(uint16_t house, bool lay)
-{
-    Call("TerrainEditor::MarkSite", {house, lay ? 1u : 0u});
-    const ::House* h = RealHouse(house);
-    if (g_terrainEditor && h) g_terrainEditor->MarkSite(h->type, h->owner, h->x, h->y, lay ? 1 : 0);
-}
-bool CanPlaceHouse(uint8_t x, uint8_t y, uint8_t type, uint8_t player)
-{
-    // Outside a running world (no editor made with it) the test's answer stands.
-    if (g_records.houseSiteFree || !g_terrainEditor || !g_terrainMap || !g_terrainMap->Tiles())
-        return g_records.houseSiteFree;
-    return MapSearch::CanPlaceHouse(x, y, type, player, nullptr) != 0;
 }
 void UnitsReleaseBuilders(uint16_t house) { Call("UnitPool::ReleaseBuilders", {house}); }
 void UnitsAbortDeliveriesTo(uint16_t house) { Call("UnitPool::AbortDeliveriesTo", {house}); }

@@ -34,7 +34,6 @@ struct Records {
     uint8_t spiralX = 0;
     uint8_t spiralY = 0;
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);
-    bool houseSiteFree = false;          // what MapSearch::CanPlaceHouse answers
     std::vector<uint16_t> needBuilder;   // sites for which House::NeedsBuilder holds
     std::vector<uint16_t> canProduce;    // houses for which House::CanProduce holds
     std::vector<uint16_t> hungryLeave;   // houses whose hungry workers leave
@@ -112,18 +111,12 @@ void RevealAroundUnit(uint16_t unit);
 void HouseWorkerLost(uint16_t house);
 bool SpiralFreeTile(uint8_t owner, uint8_t x, uint8_t y, uint8_t& outX, uint8_t& outY);
 
-// What houses, plans, stores and transport jobs ask of player statistics, terrain editing,
-// map searches, units, groups, computer players, house work and the interface.
+// What houses, plans, stores and transport jobs ask of player statistics, units, groups,
+// computer players, house work and the interface.
 void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type);
 void PlayerStatsHouseRemoved(uint8_t owner, uint8_t type);
 void PlayerStatsSiteStarted(uint8_t owner, uint8_t type);
 void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type);
-void RevealAroundHouse(uint16_t house);
-void LayRoad(uint8_t x, uint8_t y, uint8_t owner);
-void ClearHouseTiles(uint16_t house);
-void LeaveRubble(uint16_t house);
-void MarkSite(uint16_t house, bool lay);
-bool CanPlaceHouse(uint8_t x, uint8_t y, uint8_t type, uint8_t player);
 void UnitsReleaseBuilders(uint16_t house);
 void UnitsAbortDeliveriesTo(uint16_t house);
 void UnitsAbortWalkToHouse(uint16_t house);

@@ -6,6 +6,7 @@
 #include "world/house_pool.h"
 #include "world/house_types.h"
 #include "world/manager_standins.h"
+#include "world/map_search.h"
 #include "world/route_pool.h"
 #include "world/terrain_map.h"
 #include "world/unit_pool.h"
@@ -86,7 +87,7 @@ int PlanPool::CanPlace(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, uint8
         if (t.HasRoad() || !(t.passability & Passability::kBuildingNoRoad) || t.PlanKind(player)) return 0;
         break;
     case PlanKind::kHouse:
-        return standin::CanPlaceHouse(x, y, houseType, player) ? 1 : 0;
+        return MapSearch::CanPlaceHouse(x, y, houseType, player, nullptr) ? 1 : 0;
     default:
         if (!(t.passability & Passability::kBuildingGround) || t.PlanKind(player) || t.OverlayKind()) return 0;
         break;

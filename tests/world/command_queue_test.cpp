@@ -320,8 +320,7 @@ TEST_F(CommandTest, DistributionAndAlliance)
 
 TEST_F(CommandTest, PlanCommands)
 {
-    // The house-site test says yes; a road needs seen building ground.
-    standin::g_records.houseSiteFree = true;
+    // House plans ask the real site test; a road needs seen building ground.
     for (uint8_t x : {4, 10}) {
         Tile& t = *g_terrainMap->Tile(x, x == 4 ? 5 : 12);
         t.revealed = 0x03;

@@ -21,6 +21,7 @@
 #include "world/plan_pool.h"
 #include "world/route_pool.h"
 #include "world/store_pool.h"
+#include "world/terrain_editor.h"
 #include "world/transport_job_pool.h"
 #include "world/unit_pool.h"
 #include "world/unit_types.h"
@@ -82,6 +83,7 @@ protected:
 
     void TearDown() override
     {
+        g_terrainEditor = nullptr;
         g_unitPool = nullptr;
         g_routePool = nullptr;
         g_groupPool = nullptr;
@@ -197,6 +199,24 @@ protected:
         return out;
     }
 
+    // Tiles of the 10 x 10 square above and at row 20 around x that pass the test; the road row
+    // is left out. A footprint lies inside it.
+    template <typename Pred>
+    int CountAround(uint8_t x, Pred pred) const
+    {
+        int n = 0;
+        for (int y = kRowTop; y <= town::kRow; ++y) {
+            for (int tx = int(x) - 5; tx < int(x) + 5; ++tx) {
+                if (tx >= 0 && pred(*map->Tile(uint8_t(tx), uint8_t(y)))) ++n;
+            }
+        }
+        return n;
+    }
+    static constexpr int kRowTop = town::kRow - 9;
+    static bool IsRubble(const Tile& t) { return (t.decal & 0x0F) == 4 || (t.decal & 0x0F) == 6; }
+    static bool IsHouse(const Tile& t) { return t.IsHouseTile(); }
+    static bool IsSiteGround(const Tile& t) { return t.OverlayKind() == Overlay::kSiteGround; }
+
     bool Traced(const std::string& line) const
     {
         for (const std::string& l : host.trace) {
@@ -222,4 +242,5 @@ protected:
     StorePool stores;
     TransportJobPool jobs;
     PlanPool plans;
+    TerrainEditor editor;  // in g_terrainEditor only where a test asks for it
 };

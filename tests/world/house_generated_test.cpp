@@ -106,18 +106,22 @@ TEST_F(GeneratedTown, DestroyingAHouseAndASite)
     units.Get(worker)->home = armourer;
     houses.Get(armourer)->occupants = worker;
     const uint16_t site = GenSite(50, 20, 16);
+    g_terrainEditor = &editor;
+    editor.MarkSite(kWell, 0, 50, kRow, 1);
+    ASSERT_GT(CountAround(50, IsSiteGround), 0);
+    ASSERT_EQ(CountAround(18, IsRubble), 0);
     host.trace.clear();
 
     houses.Destroy(armourer);
-    EXPECT_TRUE(Traced("TerrainEditor::LeaveRubble " + std::to_string(armourer)));
+    EXPECT_GT(CountAround(18, IsRubble), 0) << "rubble left";
     EXPECT_EQ(+units.Get(worker)->x, 30) << "put outside";
     EXPECT_EQ(+units.Get(worker)->action, kActionIdle);
     EXPECT_EQ(+map->Tile(18, kRow)->house, Tile::kNone);
 
     host.trace.clear();
     houses.Destroy(site);
-    EXPECT_TRUE(Traced("TerrainEditor::MarkSite " + std::to_string(site) + ",0"));
-    EXPECT_FALSE(Traced("TerrainEditor::LeaveRubble " + std::to_string(site)));
+    EXPECT_EQ(CountAround(50, IsSiteGround), 0) << "the site ground is taken";
+    EXPECT_EQ(CountAround(50, IsRubble), 0) << "a site leaves no rubble";
     EXPECT_EQ(houses.siteImageCount(), 0u);
 }
 

@@ -65,6 +65,7 @@ TEST_F(HousePoolTest, PlaceHouseFinishesAtOnceByWorker)
         {kWorkshopA, HouseState::kWaitingForWorker, true},
         {kBarracks, HouseState::kWorking, true},
     };
+    g_terrainEditor = &editor;
     uint8_t x = 10;
     for (const Case& c : cases) {
         host.trace.clear();
@@ -89,7 +90,7 @@ TEST_F(HousePoolTest, PlaceHouseFinishesAtOnceByWorker)
         }
         EXPECT_EQ(demanded, c.demand);
         EXPECT_TRUE(Traced("PlayerStats::HouseBuilt 0," + std::to_string(c.type)));
-        EXPECT_TRUE(Traced("TerrainEditor::LayRoad " + std::to_string(x) + ",20,0"));
+        EXPECT_TRUE(map->Tile(x, kRow)->HasRoad()) << "a road laid at the plan point";
         x = uint8_t(x + 4);
     }
 }
@@ -439,13 +440,17 @@ TEST_F(HousePoolTest, DestroyingAFinishedHouseLeavesRubbleAndPutsItsUnitsOutside
     houses.Tick();
     ASSERT_EQ(Deliveries().size(), 1u);
     host.trace.clear();
+    g_terrainEditor = &editor;
+    ASSERT_EQ(CountAround(20, IsHouse), 9);
+    ASSERT_EQ(CountAround(20, IsRubble), 0);
+    map->Tile(19, kRow)->SetOverlayKind(Overlay::kSiteGround);  // kept unless the site ground is taken
 
     houses.Destroy(id);
     EXPECT_EQ(houses.GetUsed(id), nullptr);
     EXPECT_EQ(+map->Tile(20, kRow)->house, Tile::kNone);
-    EXPECT_TRUE(Traced("TerrainEditor::LeaveRubble " + std::to_string(id)));
-    EXPECT_FALSE(Traced("TerrainEditor::MarkSite " + std::to_string(id) + ",0"));
-    EXPECT_TRUE(Traced("TerrainEditor::ClearHouseTiles " + std::to_string(id)));
+    EXPECT_EQ(CountAround(20, IsRubble), 9) << "rubble left";
+    EXPECT_EQ(CountAround(20, IsSiteGround), 1) << "no site ground removed";
+    EXPECT_EQ(CountAround(20, IsHouse), 0) << "house tiles cleared";
     EXPECT_TRUE(Traced("UnitPool::AbortDeliveriesTo " + std::to_string(id)));
     EXPECT_TRUE(Traced("SoundAt 70,20,20"));
     EXPECT_TRUE(Traced("PlayerStats::HouseRemoved 0,2"));
@@ -464,12 +469,15 @@ TEST_F(HousePoolTest, DestroyingASiteRemovesItsGroundAndImageWithoutRubble)
 {
     const uint16_t id = Site(20, 0, 8, 6);
     ASSERT_NE(houses.SiteImage(id), nullptr);
+    g_terrainEditor = &editor;
+    editor.MarkSite(kSiteType, 0, 20, kRow, 1);
+    ASSERT_EQ(CountAround(20, IsSiteGround), 9);
     host.trace.clear();
     houses.Destroy(id);
     EXPECT_EQ(houses.GetUsed(id), nullptr);
     EXPECT_EQ(houses.SiteImage(id), nullptr);
-    EXPECT_TRUE(Traced("TerrainEditor::MarkSite " + std::to_string(id) + ",0"));
-    EXPECT_FALSE(Traced("TerrainEditor::LeaveRubble " + std::to_string(id)));
+    EXPECT_EQ(CountAround(20, IsSiteGround), 0) << "the site ground is taken";
+    EXPECT_EQ(CountAround(20, IsRubble), 0) << "a site leaves no rubble";
     EXPECT_TRUE(Traced("PlayerStats::SiteRemoved 0,5"));
     houses.Destroy(id);  // a free record: nothing
 }

@@ -94,7 +94,6 @@ TEST_F(PlanTest, TwoPlayersOnOneTileKeepTheirOwnKinds)
 
 TEST_F(PlanTest, HousePlanFootprintIsSetAndClearedForOnePlayerOnly)
 {
-    standin::g_records.houseSiteFree = true;
     const uint16_t mine = plans.Add(0, 40, 30, 2, kProducer);
     const uint16_t theirs = plans.Add(1, 41, 30, 2, kProducer);
     ASSERT_NE(mine, kNoPlan);
@@ -141,7 +140,6 @@ TEST_F(PlanTest, NearestSkipsTakenPlans)
 
 TEST_F(PlanTest, AFullPoolLeavesNoMarks)
 {
-    standin::g_records.houseSiteFree = true;
     ASSERT_TRUE(plans.Init(2));
     ASSERT_NE(plans.Add(0, 10, 10, 1, 0), kNoPlan);
     ASSERT_NE(plans.Add(0, 11, 10, 1, 0), kNoPlan);
