@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sys/sys_rect.h"
 #include "world/game_random.h"
 #include "world/house_types.h"
 #include "world/house_pool.h"
@@ -63,16 +64,6 @@ bool IsStoneRock(uint8_t terrain) { return terrain >= 128 && terrain <= 137; }
 
 uint16_t Random(uint16_t n) { return g_gameRandom ? g_gameRandom->Below(n) : 0; }
 
-SYS_RECT Rect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    SYS_RECT r;
-    r.left = left;
-    r.top = top;
-    r.right = right;
-    r.bottom = bottom;
-    return r;
-}
-
 bool HasMap() { return g_terrainMap && g_terrainMap->Tiles(); }
 bool InMap(int32_t x, int32_t y) { return HasMap() && g_terrainMap->InMap(x, y); }
 Tile* At(int32_t x, int32_t y) { return g_terrainMap->Tile(uint8_t(x), uint8_t(y)); }
@@ -105,11 +96,14 @@ void ForFootprint(uint8_t houseType, int32_t x, int32_t y, uint8_t bits, Visit v
 
 SYS_RECT FootprintSquare(int32_t x, int32_t y, int32_t grow)
 {
-    return Rect(x - Footprint::kAnchor - grow, y - Footprint::kAnchor - grow, x + Footprint::kAnchor + grow,
-                y + Footprint::kAnchor + grow);
+    const int32_t reach = Footprint::kAnchor + grow;
+    return SYS_RECT::FromEdges(x - reach, y - reach, x + reach, y + reach);
 }
 
-void UpdateAround(int32_t x, int32_t y) { g_terrainMap->UpdatePassability(Rect(x - 1, y - 1, x + 2, y + 2)); }
+void UpdateAround(int32_t x, int32_t y)
+{
+    g_terrainMap->UpdatePassability(SYS_RECT::FromEdges(x - 1, y - 1, x + 2, y + 2));
+}
 
 // The piece and rotation that fit the road neighbours in mask (count of them).
 void ChooseRoadPiece(uint8_t mask, int count, uint8_t& piece, uint8_t& rotation)
@@ -252,7 +246,7 @@ void TerrainEditor::LayRoad(uint8_t x, uint8_t y, uint8_t player)
 {
     if (!InMap(x, y)) return;
     PlaceRoadPiece(x, y, player);
-    SYS_RECT square = Rect(int32_t(x) - 1, int32_t(y) - 1, int32_t(x) + 2, int32_t(y) + 2);
+    SYS_RECT square = SYS_RECT::FromEdges(int32_t(x) - 1, int32_t(y) - 1, int32_t(x) + 2, int32_t(y) + 2);
     if (!g_terrainMap->ClipRect(&square)) return;
     for (int32_t ty = square.top; ty < square.bottom; ++ty)
         for (int32_t tx = square.left; tx < square.right; ++tx)
@@ -381,9 +375,9 @@ int TerrainEditor::CutStone(uint8_t x, uint8_t y)
             RetileStoneEdge(x, y);
         }
     }
-    SYS_RECT flat = Rect(x, int32_t(y) + 1, int32_t(x) + 2, int32_t(y) + 4);
+    SYS_RECT flat = SYS_RECT::FromEdges(x, int32_t(y) + 1, int32_t(x) + 2, int32_t(y) + 4);
     g_terrainMap->Flatten(&flat);
-    SYS_RECT area = Rect(int32_t(x) - 2, int32_t(y) - 4, int32_t(x) + 3, int32_t(y) + 3);
+    SYS_RECT area = SYS_RECT::FromEdges(int32_t(x) - 2, int32_t(y) - 4, int32_t(x) + 3, int32_t(y) + 3);
     g_terrainMap->RecomputeArea(&area, 255);
     return 1;
 }
@@ -442,7 +436,7 @@ void TerrainEditor::RetileStoneEdge(uint8_t x, uint8_t y)
 int TerrainEditor::MineResource(uint8_t kind, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (kind > 2 || !HasMap()) return 0;
-    SYS_RECT area = Rect(x, y, x + width, y + height);
+    SYS_RECT area = SYS_RECT::FromSize(x, y, width, height);
     if (!g_terrainMap->ClipRect(&area)) return 0;
     const int base = 144 + 4 * kind;
     bool found = false;
@@ -470,7 +464,7 @@ int TerrainEditor::MineResource(uint8_t kind, int32_t x, int32_t y, int32_t widt
     Tile* t = At(bestX, bestY);
     if (best > 0) t->terrain = uint8_t(t->terrain - 1);
     else t->terrain = kExhaustedOre[kind][Random(6)];
-    SYS_RECT around = Rect(bestX - 2, bestY - 2, bestX + 3, bestY + 3);
+    SYS_RECT around = SYS_RECT::FromEdges(bestX - 2, bestY - 2, bestX + 3, bestY + 3);
     g_terrainMap->RecomputeArea(&around, 255);
     return 1;
 }

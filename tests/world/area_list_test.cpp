@@ -109,7 +109,7 @@ TEST_F(AreaListTest, StampWritesTheTypeAroundAreasThatMeetTheRectangle)
     AddArea(10, 10, 13, 12, AreaType::kOre2);
     AddArea(30, 30, 32, 32, AreaType::kOre1);
     map->ClearMarks();
-    Areas().StampType(Rect(12, 11, 20, 20));
+    Areas().StampType(SYS_RECT::FromEdges(12, 11, 20, 20));
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 40; ++x) {
             const bool inside = x >= 9 && x < 14 && y >= 9 && y <= 14;
@@ -118,7 +118,7 @@ TEST_F(AreaListTest, StampWritesTheTypeAroundAreasThatMeetTheRectangle)
     }
     // Touching edges do not count as meeting.
     map->ClearMarks();
-    Areas().StampType(Rect(13, 10, 20, 20));
+    Areas().StampType(SYS_RECT::FromEdges(13, 10, 20, 20));
     EXPECT_EQ(+(At(12, 11)->searchMark), 0);
 }
 

@@ -54,7 +54,7 @@ TEST_F(RouteTerrain, TreesCloseTheDiagonalsOfTheTilesBesideThem)
         MakeMap(24, 24);
         if (c.treeX >= 0) {
             At(c.treeX, c.treeY)->element = kTree;
-            map->UpdatePassability(Rect(0, 0, 24, 24));
+            map->UpdatePassability(SYS_RECT::FromEdges(0, 0, 24, 24));
         }
         EXPECT_EQ(FirstRun(10, 10, c.tx, c.ty), c.expected) << c.name;
     }

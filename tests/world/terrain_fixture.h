@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "sys/sys_rect.h"
 #include "world/map_cursor.h"
 #include "world/map_element_table.h"
 #include "world/terrain_map.h"
@@ -22,16 +23,6 @@ constexpr uint8_t kTuft = 7;       // neither, replaceable
 constexpr uint8_t kPost = 8;       // blocks walking only
 constexpr uint8_t kStoneId = 130;  // stone rock
 }  // namespace testground
-
-inline SYS_RECT Rect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    SYS_RECT r;
-    r.left = left;
-    r.top = top;
-    r.right = right;
-    r.bottom = bottom;
-    return r;
-}
 
 inline void InstallTestGround()
 {

@@ -63,7 +63,7 @@ TEST_F(TerrainTest, PositionsAndClippingStayInsideTheUsableMap)
         {{94, 94, 95, 95}, 1, {94, 94, 95, 95}},
     };
     for (const Case& c : cases) {
-        SYS_RECT r = Rect(c.in[0], c.in[1], c.in[2], c.in[3]);
+        SYS_RECT r = SYS_RECT::FromEdges(c.in[0], c.in[1], c.in[2], c.in[3]);
         EXPECT_EQ(+(map->ClipRect(&r)), c.result) << c.in[0] << "," << c.in[1];
         if (c.result) {
             EXPECT_EQ(r.left, c.out[0]);
@@ -158,7 +158,7 @@ TEST_F(TerrainTest, FlattenPullsHeightsTowardsTheirMean)
     map->SetHeight(6, 5, 20);
     map->SetHeight(5, 6, 30);
     map->SetHeight(6, 6, 40);
-    SYS_RECT r = Rect(5, 5, 7, 7);
+    SYS_RECT r = SYS_RECT::FromEdges(5, 5, 7, 7);
     map->Flatten(&r);
     EXPECT_EQ(+(At(5, 5)->height), 17);
     EXPECT_EQ(+(At(6, 5)->height), 22);
@@ -236,7 +236,7 @@ TEST_F(TerrainTest, PassabilityBitsFollowGroundElementsRoadsAndSlopes)
         At(6, 5)->element = c.east;
         At(6, 6)->element = c.southEast;
         At(5, 6)->element = c.south;
-        map->UpdatePassability(Rect(5, 5, 6, 6));
+        map->UpdatePassability(SYS_RECT::FromEdges(5, 5, 6, 6));
         EXPECT_EQ(int(t->passability), int(c.expected)) << c.name;
         EXPECT_EQ(+(map->MaxSlope(5, 5)), c.rightHeight) << c.name;
     }
@@ -294,7 +294,7 @@ TEST_F(TerrainTest, MapBuiltThroughTheApiSavesAndReadsBackByteIdentical)
         At(x, 20)->overlayOwner = 0;
     }
     map->SetTerrain(25, 8, 2, 2);  // id 130: stone
-    ASSERT_GE(+(map->Areas()->Add(Rect(24, 7, 27, 10), AreaType::kStone)), 0);
+    ASSERT_GE(+(map->Areas()->Add(SYS_RECT::FromEdges(24, 7, 27, 10), AreaType::kStone)), 0);
     map->Areas()->SetCursor(0);
     map->ComputeLighting();
     map->RecomputeAll();
@@ -314,7 +314,7 @@ TEST_F(TerrainTest, MalformedMapFilesAreRefusedOrDefaulted)
 {
     TempDir dir;
     MakeMap(10, 10);
-    map->Areas()->Add(Rect(2, 2, 5, 5), AreaType::kStone);
+    map->Areas()->Add(SYS_RECT::FromEdges(2, 2, 5, 5), AreaType::kStone);
     const std::string good = SaveToBytes(*map, dir);
     const size_t areaAt = 8 + 10 * 10 * 23;
 
