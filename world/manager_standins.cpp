@@ -92,6 +92,7 @@ bool SkipLaterManager(LaterManager which, ByteReader& in)
 
 void ProjectilesTick() { Call("ProjectilePool::Tick"); }
 void GroupsTick() { Call("GroupPool::Tick"); }
+// The house pool is real; these two stay so that the logged tick shows where it runs.
 void HousesTickSounds()
 {
     Call("HousePool::TickSounds");
