@@ -106,6 +106,21 @@ protected:
         EXPECT_EQ(client->SendMessage(m), kTavoOk);
     }
 
+    // Runs one scripted lobby session to its end (`endLine` in lobbyd's log) and returns the
+    // events the client raised during it.
+    std::vector<std::string> RunSession(const std::string& script, const char* endLine)
+    {
+        RecordingSink caseSink;
+        client->SetSink(&caseSink);
+        LobbydProcess server(dir);
+        address = TestLoopbackAddress();
+        ConnectTo(script, server);
+        EXPECT_TRUE(server.WaitForLine(endLine)) << server.Log();
+        WaitUntilDropped();
+        client->SetSink(nullptr);
+        return caseSink.Events();
+    }
+
     // Waits until the client's socket is gone and a few sweeps have passed.
     void WaitUntilDropped()
     {
@@ -190,16 +205,8 @@ TEST_F(LobbyClientTest, ServerClosingRaisesConnectionLostOnlyOnceEstablished)
          {"progress 0", "progress 4", "connected 5", "lost 0"}},
     };
     for (const Case& c : cases) {
-        RecordingSink caseSink;
-        client->SetSink(&caseSink);
-        LobbydProcess server(dir);
-        address = TestLoopbackAddress();
-        ConnectTo(c.script, server);
-        ASSERT_TRUE(server.WaitForLine("session end")) << server.Log();
-        WaitUntilDropped();
-        EXPECT_EQ(caseSink.Events(), c.events) << c.script;
+        EXPECT_EQ(RunSession(c.script, "session end"), c.events) << c.script;
         EXPECT_FALSE(client->Established());
-        client->SetSink(nullptr);
     }
     EXPECT_EQ(client->UpdateServer(), "upd.example");
 }
@@ -221,17 +228,7 @@ TEST_F(LobbyClientTest, BrokenFrameOrRefusedIdentifyEndsTheConnection)
         {"send 1 u32:3 u32:0 field:256:go%20away field:256:x\nflush\nwait-close 5000\n",
          {"progress 0", "disconnected 3 go away"}},
     };
-    for (const Case& c : cases) {
-        RecordingSink caseSink;
-        client->SetSink(&caseSink);
-        LobbydProcess server(dir);
-        address = TestLoopbackAddress();
-        ConnectTo(c.script, server);
-        ASSERT_TRUE(server.WaitForLine("client closed")) << server.Log();
-        WaitUntilDropped();
-        EXPECT_EQ(caseSink.Events(), c.events) << c.script;
-        client->SetSink(nullptr);
-    }
+    for (const Case& c : cases) EXPECT_EQ(RunSession(c.script, "client closed"), c.events) << c.script;
 }
 
 TEST_F(LobbyClientTest, ConnectFailuresAsTheGameSeesThem)
