@@ -1,6 +1,6 @@
 // Ticks per second of the session loop on the empty world, one step per pass.
 
-#include "world/game_session.h"
+#include "world/session/game_session.h"
 #include "platform/os/clock.h"
 
 #include <benchmark/benchmark.h>

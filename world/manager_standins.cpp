@@ -1,18 +1,18 @@
 #include "world/manager_standins.h"
-#include "world/terrain_map.h"
-#include "world/terrain_editor.h"
-#include "world/map_search.h"
+#include "world/map/terrain_map.h"
+#include "world/map/terrain_editor.h"
+#include "world/map/map_search.h"
 
-#include "world/object_pool.h"
-#include "world/player_stats.h"
+#include "world/core/object_pool.h"
+#include "world/players/player_stats.h"
 #include "sys/byte_io.h"
 
 #include <string>
 
-#include "world/house_pool.h"
-#include "world/plan_pool.h"
-#include "world/store_pool.h"
-#include "world/transport_job_pool.h"
+#include "world/houses/house_pool.h"
+#include "world/houses/plan_pool.h"
+#include "world/houses/store_pool.h"
+#include "world/houses/transport_job_pool.h"
 
 namespace standin {
 

@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "game/game_host.h"
-#include "game/setup_options.h"
-#include "game/shell.h"
+#include "game/shell/game_host.h"
+#include "game/shell/setup_options.h"
+#include "game/shell/shell.h"
 #include "platform/audio/audio.h"
 #include "platform/display/window_events.h"
 #include "platform/input/scripted_input.h"
 #include "platform/os/clock.h"
 #include "sys/sys_mouse.h"
-#include "world/game_session.h"
+#include "world/session/game_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

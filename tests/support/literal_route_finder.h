@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/route.h"
-#include "world/tile.h"
+#include "world/units/route.h"
+#include "world/map/tile.h"
 
 class LiteralRouteFinder {
 public:

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "game/text_library.h"
+#include "game/resources/text_library.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;

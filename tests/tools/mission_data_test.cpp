@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "world/mission_loader.h"
+#include "world/mission/mission_loader.h"
 
 namespace fs = std::filesystem;
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "sys/sys_file.h"
-#include "world/area_list.h"
-#include "world/house_types.h"
-#include "world/map_element_table.h"
-#include "world/terrain_map.h"
-#include "world/terrain_patterns.h"
-#include "world/map_cursor.h"
-#include "world/pointer_tile.h"
-#include "world/unit_types.h"
+#include "world/map/area_list.h"
+#include "world/houses/house_types.h"
+#include "world/map/map_element_table.h"
+#include "world/map/terrain_map.h"
+#include "world/map/terrain_patterns.h"
+#include "world/map/map_cursor.h"
+#include "world/map/pointer_tile.h"
+#include "world/units/unit_types.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;

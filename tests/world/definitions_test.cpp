@@ -5,11 +5,11 @@
 
 #include "sys/sys_file.h"
 #include "tests/support/temp_dir.h"
-#include "world/distance.h"
-#include "world/house_types.h"
-#include "world/map_element_table.h"
-#include "world/terrain_patterns.h"
-#include "world/unit_types.h"
+#include "world/core/distance.h"
+#include "world/houses/house_types.h"
+#include "world/map/map_element_table.h"
+#include "world/map/terrain_patterns.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // A world host that writes every call into a trace (shared with the manager stand-ins) and
 // answers from fields a test sets.
 
-#include "game/sprite_list.h"
+#include "game/resources/sprite_list.h"
 #include "world/host.h"
 
 #include <map>

@@ -10,10 +10,10 @@
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/world_content.h"
-#include "world/house_types.h"
-#include "world/map_element_table.h"
-#include "world/terrain_patterns.h"
-#include "world/unit_types.h"
+#include "world/houses/house_types.h"
+#include "world/map/map_element_table.h"
+#include "world/map/terrain_patterns.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/world_content.h"
-#include "world/area_list.h"
-#include "world/terrain_map.h"
+#include "world/map/area_list.h"
+#include "world/map/terrain_map.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "sys/byte_io.h"
 #include "tools/hmdata/data_out.h"
-#include "world/mission_loader.h"
-#include "world/terrain_map.h"
+#include "world/mission/mission_loader.h"
+#include "world/map/terrain_map.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "game/sprite_list.h"
+#include "game/resources/sprite_list.h"
 #include "sys/sys_bitmap.h"
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "game/text_library.h"
+#include "game/resources/text_library.h"
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "world/terrain_patterns.h"
+#include "world/map/terrain_patterns.h"
 
 namespace content {
 

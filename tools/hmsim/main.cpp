@@ -7,11 +7,11 @@
 
 #include "tools/hmsim/command_file.h"
 
-#include "world/command_queue.h"
-#include "world/game_session.h"
+#include "world/session/command_queue.h"
+#include "world/session/game_session.h"
 #include "world/manager_standins.h"
-#include "world/mission_loader.h"
-#include "world/unit_pool.h"
+#include "world/mission/mission_loader.h"
+#include "world/units/unit_pool.h"
 #include "world/world.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tavo_settings.h"
+#include "sdk/src/base/tavo_settings.h"
 #include "tools/lobbyd/server_log.h"
 #include "tools/lobbyd/server_script.h"
 

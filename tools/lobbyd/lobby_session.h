@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lobby_cipher.h"
+#include "sdk/src/lobby/lobby_cipher.h"
 #include "tools/lobbyd/server_log.h"
 #include "tools/lobbyd/server_script.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tavo_settings.h"
+#include "sdk/src/base/tavo_settings.h"
 #include "tools/lobbyd/lobby_server.h"
 
 namespace {

@@ -1,3 +1,0 @@
-#include "game/shell.h"
-
-int main() { return WinMain(); }

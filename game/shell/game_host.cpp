@@ -1,0 +1,55 @@
+#include "game/shell/game_host.h"
+
+#include "game/shell/setup_options.h"
+#include "game/shell/shell.h"
+#include "game/shell/shell_stand_ins.h"
+#include "platform/input/key_codes.h"
+#include "sys/sys_keyboard.h"
+#include "world/map/terrain_map.h"
+
+void GameHost::LoadInterfaceResources() { guiSprites.LoadFile("data\\gfx\\res\\gui.rx"); }
+
+void GameHost::CreateInterfaceViews()
+{
+    delete standin::g_playScreen;
+    standin::g_playScreen = new standin::PlayScreen();
+}
+
+void GameHost::FreeInterface()
+{
+    delete standin::g_playScreen;
+    standin::g_playScreen = nullptr;
+    guiSprites.Free();
+}
+
+void GameHost::PollInput()
+{
+    if (g_app.input) g_app.input->Poll();
+}
+
+GameHost g_gameHost;
+
+void GameHost::MapReplaced()
+{
+    mapWidth = g_terrainMap ? g_terrainMap->Width() : 0;
+    mapHeight = g_terrainMap ? g_terrainMap->Height() : 0;
+}
+
+void GameHost::PresentFrame()
+{
+    if (g_app.display) g_app.display->DrawFrame(DrawGameFrame);
+    ++framesPresented;
+}
+
+// STAND-IN until the play screen exists: Escape leaves the game.
+bool GameHost::PlayScreenTick()
+{
+    SYS_KEYBOARD* keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
+    return keyboard && keyboard->TakeReleasedKey() == platform::kKeyEscape;
+}
+
+void GameHost::MusicFadeOut() { standin::MusicFadeOut(); }
+
+void GameHost::EndGame() { ::EndGame(); }
+
+bool GameHost::AutosaveEnabled() { return g_setupOptions.autosave != 0; }

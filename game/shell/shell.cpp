@@ -1,0 +1,440 @@
+#include "game/shell/shell.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/shell/game_host.h"
+#include "game/shell/screen_mode.h"
+#include "game/shell/setup_options.h"
+#include "game/resources/text_library.h"
+#include "platform/audio/audio.h"
+#include "platform/display/window_events.h"
+#include "platform/input/key_codes.h"
+#include "platform/os/clock.h"
+#include "platform/os/message.h"
+#include "sys/sys_keyboard.h"
+#include "sys/sys_mouse.h"
+#include "sys/sys_palette.h"
+#include "sys/sys_surface.h"
+#include "world/mission/mission_loader.h"
+#include "world/session/game_session.h"
+
+std::atomic<uint8_t> g_appState{kAppBetweenSessions};
+Application g_app;
+
+namespace {
+
+constexpr char kWindowTitle[] = "Hearthmoor QDR";
+constexpr int kMusicChannels = 13;
+constexpr int kMixRate = 21050;
+constexpr uint8_t kFillerColour = 3;
+// Presenting a frame waits for the display's vsync (or the display's own frame limit).
+// Headless nothing waits, so an idle step yields the processor for a moment.
+constexpr uint32_t kHeadlessIdleMs = 5;
+
+void PostQuitMessage(int code)
+{
+    g_app.quitPosted = true;
+    g_app.quitCode = code;
+}
+
+void ClearSurface(SYS_SURFACE* surface)
+{
+    for (int y = 0; y < surface->height; ++y)
+        std::memset(surface->bits + static_cast<size_t>(y) * surface->pitch, 0, surface->width);
+}
+
+void SetBlackMode(uint32_t pause_before, int width, int height)
+{
+    os::Sleep(pause_before);
+    if (!g_app.display) return;
+    SYS_PALETTE black;
+    g_app.display->SetMode(width, height, 8);
+    g_app.display->SetPalette(black);
+    g_app.display->DrawFrame(ClearSurface);
+}
+
+void Dispatch(platform::WindowEvent event)
+{
+    switch (event) {
+    case platform::WindowEvent::kQuit:
+    case platform::WindowEvent::kClose: DestroyMainWindow(); break;
+    case platform::WindowEvent::kFocusGained:
+        MainWndProc(WindowMessage::kActivateApp, true);
+        MainWndProc(WindowMessage::kActivate, true);
+        break;
+    case platform::WindowEvent::kFocusLost:
+        MainWndProc(WindowMessage::kActivateApp, false);
+        MainWndProc(WindowMessage::kActivate, false);
+        break;
+    }
+}
+
+// Dispatches what waits; true once the quit message has come, with its code.
+bool DispatchWaitingMessages(int& exit_code)
+{
+    platform::WindowEvent event;
+    while (!g_app.quitPosted && platform::PollWindowEvent(event)) Dispatch(event);
+    if (!g_app.quitPosted) return false;
+    g_app.quitPosted = false;
+    exit_code = g_app.quitCode;
+    return true;
+}
+
+void PaceIdleStep()
+{
+    if (g_app.window && g_app.window->headless()) os::Sleep(kHeadlessIdleMs);
+}
+
+// Runs the menus until they close; false when the quit message ended the program.
+bool RunMenus(int lastResult, int& exit_code, uint8_t& mode, uint32_t& argument)
+{
+    SetVideoMode800();
+    g_app.frontEnd = new standin::FrontEnd(lastResult);
+    standin::MusicFadeIn();
+    for (;;) {
+        if (DispatchWaitingMessages(exit_code)) {
+            delete g_app.frontEnd;
+            g_app.frontEnd = nullptr;
+            return false;
+        }
+        standin::CheckMusicTrackEnd();
+        if (g_app.frontEnd->Frame() == 0) break;
+        PaceIdleStep();
+    }
+    mode = g_app.frontEnd->resultMode;
+    argument = g_app.frontEnd->resultArgument;
+    delete g_app.frontEnd;
+    g_app.frontEnd = nullptr;
+    return true;
+}
+
+// What the result video is chosen by. The session ends (and forgets both) inside the
+// step that returns the result, so they are taken before every step.
+struct GameKind {
+    uint32_t mission = 0;
+    bool network = false;
+};
+
+// Runs game steps until a result; false when the quit message ended the program.
+bool RunGame(int& exit_code, uint8_t& result, GameKind& kind)
+{
+    for (;;) {
+        if (DispatchWaitingMessages(exit_code)) return false;
+        kind = {g_session->image.header.missionNumber, g_session->network()};
+        result = GameFrameStep();
+        if (result != 0) return true;
+        standin::CheckMusicTrackEnd();
+        PaceIdleStep();
+    }
+}
+
+void PlayResultVideo(uint8_t result, const GameKind& kind)
+{
+    standin::PlayVideo(ResultVideoName(result, kind.mission, kind.network));
+}
+
+void AddControl(uint16_t id, const SYS_RECT& rect, uint32_t hot_key, uint32_t flags)
+{
+    if (standin::g_playScreen) standin::g_playScreen->controls.push_back({id, rect, hot_key, flags});
+}
+
+void AddPlayScreenControls(const ScreenMode& mode, const PanelOrigin& origin)
+{
+    if (standin::g_playScreen)
+        standin::g_playScreen->controlPanel = SYS_RECT::FromSize(origin.x, origin.y, mode.mapViewX, 448);
+    AddControl(1, SYS_RECT(), 0, 0);  // minimap
+    AddControl(2, SYS_RECT(), 0, 0);  // map view
+    // Space centres the view on the last attack.
+    AddControl(6, SYS_RECT(), platform::kKeySpace, 0);
+    for (const EdgeZone& zone : EdgeZones(mode.width, mode.height, kEdgeZoneThickness))
+        AddControl(zone.id, zone.rect, 0, kZoneHoverNotify);
+}
+
+void RunMissionOrLoad(uint8_t mode, uint32_t argument)
+{
+    if (mode == 0) {
+        g_missionLoader->LoadFile(MissionFileName(argument).c_str());
+    } else if (mode == 1 && argument <= 0xFFFF) {
+        g_session->Load(static_cast<uint16_t>(argument));
+    }
+    // Mode 2 takes its mission from the lobby, which does not exist yet.
+}
+
+void FillBar(SYS_SURFACE* surface, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    SYS_RECT bar = SYS_RECT::FromSize(x, y, w, h);
+    surface->FillRect(bar, kFillerColour);
+}
+
+void DrawFillerBars(SYS_SURFACE* surface)
+{
+    const ScreenMode& m = ScreenModeOf(g_setupOptions.resolution);
+    int32_t strip = m.width - m.mapViewX;
+    if (g_setupOptions.resolution == 1) {
+        FillBar(surface, m.mapViewX, 0, strip, 4);
+        FillBar(surface, m.mapViewX, 764, strip, 4);
+    } else if (g_setupOptions.resolution == 3) {
+        FillBar(surface, m.mapViewX, 0, strip, 12);
+        FillBar(surface, m.mapViewX, 1012, strip, 12);
+    }
+}
+
+SYS_MOUSE* Mouse() { return g_app.input ? g_app.input->Mouse() : nullptr; }
+
+}  // namespace
+
+std::string MissionFileName(uint32_t number)
+{
+    char path[64];
+    if (number >= 100)
+        std::snprintf(path, sizeof path, "data\\mission\\dmission%u.dat", number - 100);
+    else if (number < 50)
+        std::snprintf(path, sizeof path, "data\\mission\\mission%u.dat", number);
+    else
+        std::snprintf(path, sizeof path, "data\\mission\\smission%u.dat", number - 49);
+    return path;
+}
+
+const char* ResultVideoName(uint8_t result, uint32_t mission, bool network)
+{
+    if (result == 1) return "lost";
+    if (network) return "victory";
+    switch (mission) {
+    case 4: return "M2";
+    case 7: return "M1";
+    case 12: return "M5";
+    case 15: return "M6";
+    case 18: return "M20";
+    case 20: return "OUTRO";
+    case 114: return "OUTRONEW";
+    default: return "victory";
+    }
+}
+
+std::vector<EdgeZone> EdgeZones(int32_t w, int32_t h, int32_t z)
+{
+    auto zone = [](uint16_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+        return EdgeZone{id, SYS_RECT::FromSize(x, y, width, height)};
+    };
+    return {
+        zone(19, 0, 1, 1, h - z - 1),          zone(20, w - z, 1, z - 1, h - z - 2),
+        zone(21, 1, 0, w - z - 1, 1),          zone(22, 1, h - z, w - z - 1, z - 1),
+        zone(23, 0, 0, 1, 1),                  zone(24, w - z, 0, z, 1),
+        zone(25, 0, h - z, 1, z),              zone(26, w - z, h - z, z, z),
+        zone(18, 1, 1, w - z - 1, h - z - 1),
+    };
+}
+
+int CreateMainWindow()
+{
+    // The settings are read later, so the window always gets the built-in default's size.
+    const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
+    g_app.window = platform::MainWindow::Create(kWindowTitle, mode.width, mode.height);
+    return g_app.window ? 1 : 0;
+}
+
+int InitSystems()
+{
+    const SYS_RECT screen = SYS_RECT::FromSize(0, 0, 800, 600);
+    standin::SoundSystem::CountSpeechVariants();
+    ReadSetupCfg();
+
+    g_app.display = new SYS_DISPLAY();
+    if (!g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen)) {
+        delete g_app.display;
+        g_app.display = nullptr;
+    }
+    g_app.input = new SYS_INPUT();
+    g_app.input->Create(platform::CreateInputBackend(g_app.window ? g_app.window->sdl_window() : nullptr),
+                        screen, nullptr);
+    if (SYS_MOUSE* mouse = Mouse())
+        mouse->SetSpeed(static_cast<uint16_t>(g_setupOptions.mouseSpeed * 10 + 5));
+
+    audio::SetDriver(0);
+    audio::SetMixer(4);
+    if (!audio::Init(kMixRate, kMusicChannels, 1)) return 0;
+    audio::SetOutput(2);
+
+    g_app.soundSystem = new standin::SoundSystem("data\\sfx\\sounds.dat");
+    g_app.soundSystem->SetRange(g_setupOptions.resolution * 10 + 35);
+    standin::StartMusic();
+    g_musicTrackEnded = 0;
+    return g_app.input && g_app.display ? 1 : 0;
+}
+
+void ShutdownSystems()
+{
+    if (!g_app.display && !g_app.input && !g_app.soundSystem && !g_app.menuTexts &&
+        !audio::IsInitialised())
+        return;
+    if (g_app.display) g_app.display->DrawFrame(ClearSurface);
+    standin::StopMusic();
+    if (g_app.display) {
+        g_app.display->Destroy();
+        delete g_app.display;
+    }
+    if (g_app.input) {
+        g_app.input->Destroy();
+        delete g_app.input;
+    }
+    delete g_app.soundSystem;
+    if (g_app.menuTexts) {
+        g_app.menuTexts->Free();
+        delete g_app.menuTexts;
+    }
+    g_app.display = nullptr;
+    g_app.input = nullptr;
+    g_app.soundSystem = nullptr;
+    g_app.menuTexts = nullptr;
+    audio::Close();
+}
+
+void SetConfiguredMode()
+{
+    const ScreenMode& m = ScreenModeOf(g_setupOptions.resolution);
+    SetBlackMode(100, m.width, m.height);
+    os::Sleep(100);
+}
+
+void SetVideoMode640() { SetBlackMode(500, 640, 480); }
+
+void SetVideoMode800() { SetBlackMode(100, 800, 600); }
+
+int StartGame(uint8_t mode, uint32_t argument)
+{
+    SetConfiguredMode();
+    if (standin::TakeSessionStartFailure() || !g_session->Start(mode, argument)) return 0;
+    g_app.edgeZoneX = kEdgeZoneThickness;
+    g_app.edgeZoneY = kEdgeZoneThickness;
+    int r = g_setupOptions.resolution;
+    AddPlayScreenControls(ScreenModeOf(r), ControlPanelOriginOf(r));
+    RunMissionOrLoad(mode, argument);
+    standin::MusicFadeIn();
+    os::DebugPrintf("shell: game started (mode %u, argument %u)\n", mode, argument);
+    return 1;
+}
+
+uint8_t GameFrameStep()
+{
+    if (!g_app.paused) return g_session->Run();
+    if (g_app.display) g_app.display->DrawFrame(DrawPauseFrame);
+    SYS_KEYBOARD* keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
+    if (Mouse() && keyboard) {
+        g_app.input->Poll();
+        if (keyboard->TakeReleasedKey() == platform::kKeyF12) {
+            g_app.paused = 0;
+            if (standin::g_playScreen) standin::g_playScreen->Activate();
+        }
+    }
+    return 0;
+}
+
+void EndGame()
+{
+    g_session->Shutdown();
+    os::DebugPrintf("shell: game ended after %d frames\n", g_gameHost.framesPresented);
+}
+
+void DrawGameFrame(SYS_SURFACE* surface)
+{
+    GameSessionHeader& h = g_session->image.header;
+    if (h.screenshotRequest)
+        g_session->Screenshot([surface](const std::string& path) { return standin::WritePcxFile(path, surface); });
+    SYS_MOUSE* mouse = Mouse();
+    if (mouse) mouse->RestoreBackground(*surface);
+    DrawFillerBars(surface);
+    // The minimap, the play screen, the terrain view and the world renderer draw here
+    // once they exist.
+    h.minimapRedraw = 0;
+    if (mouse) {
+        mouse->SaveBackground(*surface);
+        mouse->DrawCursor(*surface);
+    }
+}
+
+void DrawPauseFrame(SYS_SURFACE* surface)
+{
+    GameSessionHeader& h = g_session->image.header;
+    bool drew = h.minimapRedraw || h.interfaceRedraw;
+    h.minimapRedraw = 0;
+    // The minimap, play screen and views draw here once they exist; then the screen is
+    // darkened and the pause text written, once per change, so that it stays readable.
+    if (!drew) return;
+    (void)surface;
+    h.interfaceRedraw = 0;
+}
+
+void MainWndProc(WindowMessage message, bool active)
+{
+    switch (message) {
+    case WindowMessage::kActivateApp:
+        if (!active) break;
+        if (g_app.input && g_app.display) g_app.display->Restore();
+        if (g_appState == kAppInMenus && g_app.frontEnd) {
+            g_app.frontEnd->OnActivate(1);
+        } else if (g_appState == kAppInGame && standin::g_playScreen) {
+            standin::g_playScreen->Activate();
+            if (g_app.paused) {
+                g_session->image.header.minimapRedraw = 1;
+                g_session->image.header.interfaceRedraw = 1;
+            }
+        }
+        break;
+    case WindowMessage::kActivate:
+        if (!active || !g_app.input) break;
+        if (SYS_MOUSE* mouse = Mouse()) mouse->Activate(true);
+        if (SYS_KEYBOARD* keyboard = g_app.input->Keyboard()) keyboard->Activate(true);
+        break;
+    case WindowMessage::kDestroy:
+        if (g_appState == kAppInGame) EndGame();
+        ShutdownSystems();
+        PostQuitMessage(0);
+        break;
+    }
+}
+
+void DestroyMainWindow()
+{
+    if (!g_app.window) return;
+    MainWndProc(WindowMessage::kDestroy, false);
+    g_app.window.reset();
+}
+
+int WinMain()
+{
+    platform::InstallQuitSignals();
+    g_app.quitPosted = false;
+    g_session->SetHost(&g_gameHost);
+    if (!CreateMainWindow()) return kExitNoWindowOrGame;
+    g_app.menuTexts = new TextLibrary();
+    g_app.menuTexts->LoadFile("data\\misc\\setup.lib");
+    if (!InitSystems()) return kExitNoSystems;
+    standin::PlayIntroVideos();
+
+    int lastResult = 6;
+    for (;;) {
+        int exit_code = 0;
+        uint8_t mode = 0;
+        uint32_t argument = 0;
+        if (!RunMenus(lastResult, exit_code, mode, argument)) return exit_code;
+        if (mode == 3) {
+            ShutdownSystems();
+            return kExitQuit;
+        }
+        if (mode == 1 || mode == 2) standin::MusicFadeOut();
+        g_appState = kAppInGame;
+        if (!StartGame(mode, argument)) {
+            ShutdownSystems();
+            DestroyMainWindow();
+            return kExitNoWindowOrGame;
+        }
+        uint8_t result = 0;
+        GameKind kind;
+        if (!RunGame(exit_code, result, kind)) return exit_code;
+        if (SYS_MOUSE* mouse = Mouse()) mouse->frozen = 0;
+        PlayResultVideo(result, kind);
+        g_appState = kAppInMenus;
+        lastResult = result;
+    }
+}

@@ -1,0 +1,73 @@
+#include "game/shell/shell_stand_ins.h"
+
+#include "game/shell/shell.h"
+
+namespace standin {
+
+namespace {
+
+std::vector<std::string> g_videos;
+std::vector<int> g_menuPhases;
+bool g_failNextStart = false;
+
+}  // namespace
+
+PlayScreen* g_playScreen = nullptr;
+
+void StartMusic() {}
+void StopMusic() {}
+void MusicFadeIn() {}
+void MusicFadeOut() {}
+void CheckMusicTrackEnd() {}
+int PlayIntroVideos() { return 1; }
+
+int PlayVideo(const char* name)
+{
+    g_videos.emplace_back(name);
+    return 1;
+}
+
+const std::vector<std::string>& VideosPlayed() { return g_videos; }
+
+FrontEnd::FrontEnd(int last) : lastResult(last)
+{
+    g_appState = kAppInMenus;
+    g_menuPhases.push_back(last);
+}
+
+FrontEnd::~FrontEnd() { g_appState = kAppBetweenSessions; }
+
+int FrontEnd::Frame()
+{
+    if (lastResult == 6) {
+        resultMode = 0;
+        resultArgument = 1;
+    } else {
+        resultMode = 3;
+    }
+    return 0;
+}
+
+const std::vector<int>& MenuPhases() { return g_menuPhases; }
+
+bool WritePcxFile(const std::string&, const SYS_SURFACE*) { return false; }
+
+void ClearRecords()
+{
+    g_videos.clear();
+    g_menuPhases.clear();
+    g_failNextStart = false;
+    PlayScreen::activations = 0;
+    SoundSystem::speechVariantsCounted = false;
+}
+
+void FailNextSessionStart() { g_failNextStart = true; }
+
+bool TakeSessionStartFailure()
+{
+    bool fail = g_failNextStart;
+    g_failNextStart = false;
+    return fail;
+}
+
+}  // namespace standin

@@ -1,0 +1,114 @@
+// The game step and frame of a running game, paused and not.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/shell/game_host.h"
+#include "game/shell/setup_options.h"
+#include "game/shell/shell.h"
+#include "platform/display/headless_display.h"
+#include "platform/input/scripted_input.h"
+#include "platform/os/clock.h"
+#include "world/session/game_session.h"
+
+namespace {
+
+class RunningGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        os::SetCurrentClock(&clock_);
+        SYS_RECT screen;
+        screen.Set(0, 0, 1024, 768);
+        g_app.window = platform::MainWindow::CreateHeadless(1024, 768);
+        g_app.display = new SYS_DISPLAY();
+        ASSERT_TRUE(g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen));
+        auto input = std::make_unique<platform::ScriptedInput>();
+        script_ = input.get();
+        g_app.input = new SYS_INPUT();
+        g_app.input->Create(std::move(input), screen, nullptr);
+        g_session->SetHost(&g_gameHost);
+        ASSERT_TRUE(g_session->Start(0, 1));
+        g_appState = kAppInGame;
+        standin::PlayScreen::activations = 0;
+    }
+    void TearDown() override
+    {
+        g_app.paused = 0;
+        EndGame();
+        g_appState = kAppBetweenSessions;
+        ShutdownSystems();
+        g_app.window.reset();
+        os::SetCurrentClock(nullptr);
+    }
+    os::VirtualClock clock_{5000, os::VirtualClock::Mode::Manual};
+    platform::ScriptedInput* script_ = nullptr;
+};
+
+TEST_F(RunningGame, WorldStandsStillUntilF12)
+{
+    g_app.paused = 1;
+    for (int i = 0; i < 5; ++i) {
+        clock_.Advance(200);
+        EXPECT_EQ(GameFrameStep(), 0);
+    }
+    EXPECT_EQ(g_session->tick(), 0u);
+    EXPECT_EQ(g_app.paused, 1);
+
+    script_->PressKey(57);  // another key does not end the pause
+    for (int i = 0; i < 3; ++i) GameFrameStep();
+    EXPECT_EQ(g_app.paused, 1);
+
+    script_->PressKey(88);
+    for (int i = 0; i < 3 && g_app.paused; ++i) GameFrameStep();
+    EXPECT_EQ(g_app.paused, 0);
+    EXPECT_EQ(standin::PlayScreen::activations, 1);
+
+    // The first pass after the pause runs a step at once.
+    EXPECT_EQ(GameFrameStep(), 0);
+    EXPECT_EQ(g_session->tick(), 1u);
+}
+
+TEST_F(RunningGame, ComingBackToARunningGameRedrawsEverything)
+{
+    g_app.paused = 1;
+    GameFrameStep();
+    GameSessionHeader& h = g_session->image.header;
+    EXPECT_EQ(h.minimapRedraw, 0);
+    EXPECT_EQ(h.interfaceRedraw, 0);
+
+    MainWndProc(WindowMessage::kActivateApp, false);
+    EXPECT_EQ(standin::PlayScreen::activations, 0);
+    MainWndProc(WindowMessage::kActivateApp, true);
+    EXPECT_EQ(standin::PlayScreen::activations, 1);
+    EXPECT_EQ(h.minimapRedraw, 1);
+    EXPECT_EQ(h.interfaceRedraw, 1);
+
+    // Out of the pause only the play screen is activated.
+    g_app.paused = 0;
+    h.minimapRedraw = h.interfaceRedraw = 0;
+    MainWndProc(WindowMessage::kActivateApp, true);
+    EXPECT_EQ(standin::PlayScreen::activations, 2);
+    EXPECT_EQ(h.interfaceRedraw, 0);
+}
+
+TEST_F(RunningGame, GameFrameFillsTheBarsAroundTheMapViewOf1024x768)
+{
+    g_setupOptions.resolution = 1;
+    ASSERT_TRUE(g_app.display->SetMode(1024, 768, 8));
+    g_app.display->DrawFrame(DrawGameFrame);
+    auto* device = static_cast<platform::HeadlessDisplay*>(g_app.display->device());
+    struct Probe {
+        int x, y;
+        uint8_t colour;
+    } probes[] = {
+        {224, 0, 3}, {1023, 3, 3}, {224, 764, 3}, {1023, 767, 3},  // the bars
+        {223, 0, 0}, {224, 4, 0},  {600, 400, 0}, {224, 763, 0},   // around them
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(device->BackPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    EXPECT_TRUE(device->PaddingIntact());
+    g_setupOptions = SetupOptions{};
+}
+
+}  // namespace
