@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # scripts/build.sh sanitize|release [targets...]: configures and builds one tree.
+# HM_JOBS sets the number of compile jobs (default: one per core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="${1:-sanitize}"; shift || true
@@ -12,4 +13,4 @@ dir="$root/build/$kind"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" > /dev/null
 fi
-cmake --build "$dir" --parallel "$(nproc)" ${1:+--target "$@"}
+cmake --build "$dir" --parallel "${HM_JOBS:-$(nproc)}" ${1:+--target "$@"}
