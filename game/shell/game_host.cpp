@@ -3,6 +3,7 @@
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
 #include "game/shell/shell_stand_ins.h"
+#include "game/sound/sound_system.h"
 #include "platform/input/key_codes.h"
 #include "sys/sys_keyboard.h"
 #include "world/map/terrain_map.h"
@@ -53,3 +54,23 @@ void GameHost::MusicFadeOut() { standin::MusicFadeOut(); }
 void GameHost::EndGame() { ::EndGame(); }
 
 bool GameHost::AutosaveEnabled() { return g_setupOptions.autosave != 0; }
+
+void GameHost::ReapFinishedSounds()
+{
+    if (g_app.soundSystem) g_app.soundSystem->ReapFinished();
+}
+
+void GameHost::PlaySound(uint8_t sound)
+{
+    if (g_app.soundSystem) g_app.soundSystem->Play(sound);
+}
+
+void GameHost::PlaySoundAt(uint8_t sound, uint8_t x, uint8_t y)
+{
+    if (g_app.soundSystem) g_app.soundSystem->PlayAt(sound, x, y);
+}
+
+bool GameHost::PlaySpeechFile(const char* name)
+{
+    return g_app.soundSystem && g_app.soundSystem->PlaySpeechFile(name) != 0;
+}

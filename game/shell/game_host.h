@@ -1,6 +1,6 @@
 #pragma once
 // The world's host in the program: what a running game asks of the interface around it.
-// What the interface cannot do yet (no views, sounds or texts) answers as the null host does.
+// What the interface cannot do yet (no views or texts) answers as the null host does.
 
 #include "game/resources/sprite_list.h"
 #include "world/host.h"
@@ -16,6 +16,10 @@ public:
     void MusicFadeOut() override;
     void EndGame() override;
     bool AutosaveEnabled() override;
+    void ReapFinishedSounds() override;
+    void PlaySound(uint8_t sound) override;
+    void PlaySoundAt(uint8_t sound, uint8_t x, uint8_t y) override;
+    bool PlaySpeechFile(const char* name) override;
     // Shape masks are images of the interface sprite list, the same file on every machine.
     ShapeMask Sprite(uint16_t id) override { return guiSprites.Mask(id); }
     void MapReplaced() override;

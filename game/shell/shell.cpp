@@ -7,6 +7,7 @@
 #include "game/shell/screen_mode.h"
 #include "game/shell/setup_options.h"
 #include "game/resources/text_library.h"
+#include "game/sound/sound_system.h"
 #include "platform/audio/audio.h"
 #include "platform/display/window_events.h"
 #include "platform/input/key_codes.h"
@@ -99,6 +100,8 @@ bool RunMenus(int lastResult, int& exit_code, uint8_t& mode, uint32_t& argument)
             return false;
         }
         standin::CheckMusicTrackEnd();
+        // Only StopAll frees slots in the menus otherwise, so a few briefings would silence them.
+        if (g_app.soundSystem) g_app.soundSystem->ReapFinished();
         if (g_app.frontEnd->Frame() == 0) break;
         PaceIdleStep();
     }
@@ -237,7 +240,7 @@ int CreateMainWindow()
 int InitSystems()
 {
     const SYS_RECT screen = SYS_RECT::FromSize(0, 0, 800, 600);
-    standin::SoundSystem::CountSpeechVariants();
+    SoundSystem::CountSpeechVariants();
     ReadSetupCfg();
 
     g_app.display = new SYS_DISPLAY();
@@ -256,7 +259,7 @@ int InitSystems()
     if (!audio::Init(kMixRate, kMusicChannels, 1)) return 0;
     audio::SetOutput(2);
 
-    g_app.soundSystem = new standin::SoundSystem("data\\sfx\\sounds.dat");
+    g_app.soundSystem = new SoundSystem("data\\sfx\\sounds.dat");
     g_app.soundSystem->SetRange(g_setupOptions.resolution * 10 + 35);
     standin::StartMusic();
     g_musicTrackEnded = 0;

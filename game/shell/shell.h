@@ -16,6 +16,7 @@
 #include "sys/sys_input.h"
 #include "sys/sys_rect.h"
 
+class SoundSystem;
 class TextLibrary;
 struct SYS_SURFACE;
 namespace audio {
@@ -41,7 +42,7 @@ struct Application {
     TextLibrary* menuTexts = nullptr;              // WinMain; freed by ShutdownSystems
     SYS_DISPLAY* display = nullptr;                // InitSystems; ShutdownSystems
     SYS_INPUT* input = nullptr;                    // InitSystems; ShutdownSystems
-    standin::SoundSystem* soundSystem = nullptr;   // InitSystems; ShutdownSystems
+    SoundSystem* soundSystem = nullptr;            // InitSystems; ShutdownSystems
     uint8_t paused = 0;                            // set by the play screen
     uint8_t musicEndSuppressed = 0;
     void* onlineService = nullptr;                 // the online client's service interface

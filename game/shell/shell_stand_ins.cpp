@@ -58,7 +58,6 @@ void ClearRecords()
     g_menuPhases.clear();
     g_failNextStart = false;
     PlayScreen::activations = 0;
-    SoundSystem::speechVariantsCounted = false;
 }
 
 void FailNextSessionStart() { g_failNextStart = true; }

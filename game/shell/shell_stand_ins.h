@@ -1,6 +1,6 @@
 #pragma once
 // STAND-INS. The shell calls these in place of pieces of the game that are not built
-// yet: the sound system, music and videos, the menus, the in-game interface (play
+// yet: music and videos, the menus, the in-game interface (play
 // screen and its controls), the mission loader and the picture writer. Each keeps the
 // shape of the call the shell makes, does as little as it can, and is replaced when its
 // piece lands.
@@ -14,21 +14,6 @@
 struct SYS_SURFACE;
 
 namespace standin {
-
-// Sound system: nothing is loaded and nothing plays.
-class SoundSystem {
-public:
-    explicit SoundSystem(const char* path) : path_(path) {}
-    static void CountSpeechVariants() { speechVariantsCounted = true; }
-    void SetRange(int32_t tiles) { range = tiles; }
-    void StopAll() {}
-
-    static inline bool speechVariantsCounted = false;
-    int32_t range = 0;
-
-private:
-    std::string path_;
-};
 
 // Music and videos: silent, and every video counts as missing.
 void StartMusic();

@@ -16,6 +16,7 @@
 #include "game/shell/game_host.h"
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
+#include "game/sound/unit_speech.h"
 #include "platform/audio/audio.h"
 #include "platform/display/window_events.h"
 #include "platform/input/scripted_input.h"
@@ -62,7 +63,7 @@ protected:
             input_at_init_ = g_app.input != nullptr;
             SYS_MOUSE* mouse = g_app.input ? g_app.input->Mouse() : nullptr;
             mouse_speed_at_init_ = mouse ? mouse->Speed() : -1;
-            speech_counted_at_init_ = standin::SoundSystem::speechVariantsCounted;
+            speech_counted_at_init_ = speech::VariantCount(0, 0) > 0;
             resolution_at_init_ = g_setupOptions.resolution;
         }
         if (line == "SetOutput 2" && script_) {

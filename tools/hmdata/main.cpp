@@ -14,6 +14,7 @@
     X(WriteMaps)              \
     X(WriteSprites)           \
     X(WriteMissions)          \
+    X(WriteSounds)            \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);
