@@ -3,6 +3,7 @@
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
 #include "game/shell/shell_stand_ins.h"
+#include "game/sound/music.h"
 #include "game/sound/sound_system.h"
 #include "platform/input/key_codes.h"
 #include "sys/sys_keyboard.h"
@@ -49,7 +50,7 @@ bool GameHost::PlayScreenTick()
     return keyboard && keyboard->TakeReleasedKey() == platform::kKeyEscape;
 }
 
-void GameHost::MusicFadeOut() { standin::MusicFadeOut(); }
+void GameHost::MusicFadeOut() { ::MusicFadeOut(); }
 
 void GameHost::EndGame() { ::EndGame(); }
 

@@ -7,6 +7,7 @@
 #include "game/shell/screen_mode.h"
 #include "game/shell/setup_options.h"
 #include "game/resources/text_library.h"
+#include "game/sound/music.h"
 #include "game/sound/sound_system.h"
 #include "platform/audio/audio.h"
 #include "platform/display/window_events.h"
@@ -92,14 +93,14 @@ bool RunMenus(int lastResult, int& exit_code, uint8_t& mode, uint32_t& argument)
 {
     SetVideoMode800();
     g_app.frontEnd = new standin::FrontEnd(lastResult);
-    standin::MusicFadeIn();
+    MusicFadeIn();
     for (;;) {
         if (DispatchWaitingMessages(exit_code)) {
             delete g_app.frontEnd;
             g_app.frontEnd = nullptr;
             return false;
         }
-        standin::CheckMusicTrackEnd();
+        CheckMusicTrackEnd();
         // Only StopAll frees slots in the menus otherwise, so a few briefings would silence them.
         if (g_app.soundSystem) g_app.soundSystem->ReapFinished();
         if (g_app.frontEnd->Frame() == 0) break;
@@ -127,7 +128,7 @@ bool RunGame(int& exit_code, uint8_t& result, GameKind& kind)
         kind = {g_session->image.header.missionNumber, g_session->network()};
         result = GameFrameStep();
         if (result != 0) return true;
-        standin::CheckMusicTrackEnd();
+        CheckMusicTrackEnd();
         PaceIdleStep();
     }
 }
@@ -261,7 +262,7 @@ int InitSystems()
 
     g_app.soundSystem = new SoundSystem("data\\sfx\\sounds.dat");
     g_app.soundSystem->SetRange(g_setupOptions.resolution * 10 + 35);
-    standin::StartMusic();
+    StartMusic();
     g_musicTrackEnded = 0;
     return g_app.input && g_app.display ? 1 : 0;
 }
@@ -272,7 +273,7 @@ void ShutdownSystems()
         !audio::IsInitialised())
         return;
     if (g_app.display) g_app.display->DrawFrame(ClearSurface);
-    standin::StopMusic();
+    StopMusic();
     if (g_app.display) {
         g_app.display->Destroy();
         delete g_app.display;
@@ -313,7 +314,7 @@ int StartGame(uint8_t mode, uint32_t argument)
     int r = g_setupOptions.resolution;
     AddPlayScreenControls(ScreenModeOf(r), ControlPanelOriginOf(r));
     RunMissionOrLoad(mode, argument);
-    standin::MusicFadeIn();
+    MusicFadeIn();
     os::DebugPrintf("shell: game started (mode %u, argument %u)\n", mode, argument);
     return 1;
 }
@@ -425,7 +426,7 @@ int WinMain()
             ShutdownSystems();
             return kExitQuit;
         }
-        if (mode == 1 || mode == 2) standin::MusicFadeOut();
+        if (mode == 1 || mode == 2) MusicFadeOut();
         g_appState = kAppInGame;
         if (!StartGame(mode, argument)) {
             ShutdownSystems();

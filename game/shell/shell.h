@@ -44,7 +44,7 @@ struct Application {
     SYS_INPUT* input = nullptr;                    // InitSystems; ShutdownSystems
     SoundSystem* soundSystem = nullptr;            // InitSystems; ShutdownSystems
     uint8_t paused = 0;                            // set by the play screen
-    uint8_t musicEndSuppressed = 0;
+    std::atomic<uint8_t> musicEndSuppressed{0};  // read by the music's end notice on the mixer thread
     void* onlineService = nullptr;                 // the online client's service interface
     bool quitPosted = false;                       // the quit message waits in the loop
     int quitCode = 0;                              // its exit code

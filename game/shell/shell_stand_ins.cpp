@@ -14,11 +14,6 @@ bool g_failNextStart = false;
 
 PlayScreen* g_playScreen = nullptr;
 
-void StartMusic() {}
-void StopMusic() {}
-void MusicFadeIn() {}
-void MusicFadeOut() {}
-void CheckMusicTrackEnd() {}
 int PlayIntroVideos() { return 1; }
 
 int PlayVideo(const char* name)

@@ -1,6 +1,6 @@
 #pragma once
 // STAND-INS. The shell calls these in place of pieces of the game that are not built
-// yet: music and videos, the menus, the in-game interface (play
+// yet: the videos, the menus, the in-game interface (play
 // screen and its controls), the mission loader and the picture writer. Each keeps the
 // shape of the call the shell makes, does as little as it can, and is replaced when its
 // piece lands.
@@ -15,12 +15,7 @@ struct SYS_SURFACE;
 
 namespace standin {
 
-// Music and videos: silent, and every video counts as missing.
-void StartMusic();
-void StopMusic();
-void MusicFadeIn();
-void MusicFadeOut();
-void CheckMusicTrackEnd();
+// Videos: every video counts as missing.
 int PlayIntroVideos();
 int PlayVideo(const char* name);
 // The names PlayVideo was asked for, in order.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ protected:
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
         os::ClearPathCache();
-        os::SetCurrentClock(&clock_);
+        clock_ = std::make_unique<os::VirtualClock>(5000, ClockMode());
+        os::SetCurrentClock(clock_.get());
         audio::SelectBackend(audio::Backend::Silent);
         ASSERT_TRUE(audio::Init(21050, 13, 1));
         audio::SetCallRecorder([this](std::string_view line) { calls_.emplace_back(line); });
@@ -39,7 +41,7 @@ protected:
 
     void Advance(uint32_t ms)
     {
-        clock_.Advance(ms);
+        clock_->Advance(ms);
         ASSERT_TRUE(audio::WaitForMixer(5000));
     }
     int Count(const std::string& call) const
@@ -70,6 +72,8 @@ protected:
 
     TempDir dir_;
     std::filesystem::path previous_;
-    os::VirtualClock clock_{5000, os::VirtualClock::Mode::Manual};
+    // Manual: time moves only by Advance. Auto suits code that sleeps (fades, videos).
+    virtual os::VirtualClock::Mode ClockMode() const { return os::VirtualClock::Mode::Manual; }
+    std::unique_ptr<os::VirtualClock> clock_;
     std::vector<std::string> calls_;
 };
