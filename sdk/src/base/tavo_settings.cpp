@@ -71,3 +71,14 @@ KeyGeneratorSettings ReadKeyGenerator()
     return {ReadNumber(registry::Root::LocalMachine, "KeyMultiplier", kDefaultKeyMultiplier),
             ReadNumber(registry::Root::LocalMachine, "KeyIncrement", kDefaultKeyIncrement)};
 }
+
+uint32_t ReadDebugLevel()
+{
+    return ReadNumber(registry::Root::CurrentUser, "Debug", 0);
+}
+
+std::string ReadDebugLogFolder()
+{
+    std::string folder;
+    return ReadText(registry::Root::CurrentUser, "DebugLogFolder", folder) ? folder : std::string();
+}

@@ -31,3 +31,8 @@ struct KeyGeneratorSettings {
 };
 // "KeyMultiplier" and "KeyIncrement": the lobby server reads the same ones.
 KeyGeneratorSettings ReadKeyGenerator();
+
+// "Debug": how much diagnosis the library writes (0 none, the default).
+uint32_t ReadDebugLevel();
+// "DebugLogFolder": where the debug log lives; empty for the current directory.
+std::string ReadDebugLogFolder();

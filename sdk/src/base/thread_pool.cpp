@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "platform/os/message.h"
 #include "platform/os/thread.h"
+#include "sdk/src/base/debug_log.h"
 
 namespace {
 
@@ -84,9 +84,8 @@ void WorkerMain(const std::shared_ptr<State>& s, const std::shared_ptr<Worker>& 
         lock.unlock();
         const uint32_t began = s->clock->Now();
         job.handler->Run(job.argument);
-        char diagnosis[96];
-        std::snprintf(diagnosis, sizeof diagnosis, "Dispatched Function took %d ticks\n",
-                      static_cast<int>(os::Elapsed(began, s->clock->Now())));
+        DebugLogPrintf(TraceLevel::Diagnosis, "Dispatched Function took %d ticks\n",
+                       static_cast<int>(os::Elapsed(began, s->clock->Now())));
         lock.lock();
         w->work = false;
     }
@@ -157,10 +156,9 @@ void CheckLoad(const std::shared_ptr<State>& s, std::unique_lock<std::mutex>& lo
         ++busy;
         const uint32_t forMs = os::Elapsed(w->changed, now);
         if (forMs > kBusyWarningMs) {
-            char diagnosis[128];
-            std::snprintf(diagnosis, sizeof diagnosis,
-                          "Workerthread %08X possible Deadlock! Thread signaled Busy for %d Ticks already!\n",
-                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(w.get())), static_cast<int>(forMs));
+            DebugLogPrintf(TraceLevel::Diagnosis,
+                           "Workerthread %08X possible Deadlock! Thread signaled Busy for %d Ticks already!\n",
+                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(w.get())), static_cast<int>(forMs));
         }
     }
     const uint32_t count = static_cast<uint32_t>(s->workers.size());
