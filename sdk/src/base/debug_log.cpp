@@ -62,10 +62,11 @@ struct LibraryLog {
     CDebugLog log;
 };
 
+// Never destroyed: pool threads may still write while the process exits.
 LibraryLog& TheLibraryLog()
 {
-    static LibraryLog instance;
-    return instance;
+    static LibraryLog* instance = new LibraryLog;
+    return *instance;
 }
 
 TraceLevel LoadLevel(LibraryLog& state)
@@ -123,6 +124,12 @@ void CDebugLog::Write(std::unique_ptr<CDebugLogLine> line)
         if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
+}
+
+CDebugLog::~CDebugLog()
+{
+    // Nobody else can hold the log now; the lock may depend on what is already gone.
+    if (file_ >= 0) ::close(file_);
 }
 
 void CDebugLog::Close()

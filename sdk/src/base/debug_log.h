@@ -34,7 +34,7 @@ public:
     static constexpr const char* kFileName = "sdkdebug.log";
 
     CDebugLog() = default;
-    ~CDebugLog() { Close(); }
+    ~CDebugLog();
     CDebugLog(const CDebugLog&) = delete;
     CDebugLog& operator=(const CDebugLog&) = delete;
 
