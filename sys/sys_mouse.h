@@ -49,6 +49,8 @@ public:
     void RestoreBackground(SYS_SURFACE& surface);
 
     int TakePolled();
+    // The GUI's dispatch sets it when it takes a press.
+    void SetPolled(bool polled) { polled_ = polled ? 1 : 0; }
     void Release();
 
     const SYS_RECT& Clip() const { return clip_; }
