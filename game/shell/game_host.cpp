@@ -1,5 +1,6 @@
 #include "game/shell/game_host.h"
 
+#include "game/shell/screen_mode.h"
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
 #include "game/shell/shell_stand_ins.h"
@@ -7,6 +8,7 @@
 #include "game/sound/sound_system.h"
 #include "platform/input/key_codes.h"
 #include "sys/sys_keyboard.h"
+#include "sys/sys_mouse.h"
 #include "world/map/terrain_map.h"
 
 void GameHost::LoadInterfaceResources() { guiSprites.LoadFile("data\\gfx\\res\\gui.rx"); }
@@ -15,6 +17,9 @@ void GameHost::CreateInterfaceViews()
 {
     delete standin::g_playScreen;
     standin::g_playScreen = new standin::PlayScreen();
+    const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
+    standin::g_playScreen->Create(0, 0, mode.width, mode.height);
+    standin::g_playScreen->root->panelFlags = SYS_PANEL_TRANSPARENT;
 }
 
 void GameHost::FreeInterface()
@@ -43,10 +48,12 @@ void GameHost::PresentFrame()
     ++framesPresented;
 }
 
-// STAND-IN until the play screen exists: Escape leaves the game.
+// STAND-IN until the play screen exists: its controls get their input, Escape leaves the game.
 bool GameHost::PlayScreenTick()
 {
+    SYS_MOUSE* mouse = g_app.input ? g_app.input->Mouse() : nullptr;
     SYS_KEYBOARD* keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
+    if (standin::g_playScreen && mouse) standin::g_playScreen->HandleInput(mouse, keyboard);
     return keyboard && keyboard->TakeReleasedKey() == platform::kKeyEscape;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/input/key_codes.h"
 #include "platform/os/clock.h"
 #include "platform/os/message.h"
+#include "sys/gui/sys_gui_zone.h"
 #include "sys/sys_keyboard.h"
 #include "sys/sys_mouse.h"
 #include "sys/sys_palette.h"
@@ -138,21 +139,25 @@ void PlayResultVideo(uint8_t result, const GameKind& kind)
     standin::PlayVideo(ResultVideoName(result, kind.mission, kind.network));
 }
 
-void AddControl(uint16_t id, const SYS_RECT& rect, uint32_t hot_key, uint32_t flags)
+void AddZone(uint16_t id, const SYS_RECT& rect, uint8_t hot_key, uint16_t flags)
 {
-    if (standin::g_playScreen) standin::g_playScreen->controls.push_back({id, rect, hot_key, flags});
+    if (!standin::g_playScreen) return;
+    auto* zone = new SYS_GUI_ZONE();
+    zone->Init(rect, id, hot_key);
+    zone->flags = static_cast<uint16_t>(zone->flags | flags);
+    standin::g_playScreen->AddControl(zone);
 }
 
 void AddPlayScreenControls(const ScreenMode& mode, const PanelOrigin& origin)
 {
     if (standin::g_playScreen)
         standin::g_playScreen->controlPanel = SYS_RECT::FromSize(origin.x, origin.y, mode.mapViewX, 448);
-    AddControl(1, SYS_RECT(), 0, 0);  // minimap
-    AddControl(2, SYS_RECT(), 0, 0);  // map view
+    AddZone(1, SYS_RECT(), 0, 0);  // minimap
+    AddZone(2, SYS_RECT(), 0, 0);  // map view
     // Space centres the view on the last attack.
-    AddControl(6, SYS_RECT(), platform::kKeySpace, 0);
+    AddZone(6, SYS_RECT(), platform::kKeySpace, 0);
     for (const EdgeZone& zone : EdgeZones(mode.width, mode.height, kEdgeZoneThickness))
-        AddControl(zone.id, zone.rect, 0, kZoneHoverNotify);
+        AddZone(zone.id, zone.rect, 0, SYS_CTRL_NOTIFY_HOVER);
 }
 
 void RunMissionOrLoad(uint8_t mode, uint32_t argument)

@@ -95,6 +95,5 @@ struct EdgeZone {
     uint16_t id;
     SYS_RECT rect;
 };
-inline constexpr uint32_t kZoneHoverNotify = 0x200;
 inline constexpr int kEdgeZoneThickness = 18;
 std::vector<EdgeZone> EdgeZones(int32_t width, int32_t height, int32_t thickness);

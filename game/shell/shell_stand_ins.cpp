@@ -9,6 +9,7 @@ namespace {
 std::vector<std::string> g_videos;
 std::vector<int> g_menuPhases;
 bool g_failNextStart = false;
+std::deque<PlayScreenEvent> g_playScreenEvents;
 
 }  // namespace
 
@@ -45,6 +46,15 @@ int FrontEnd::Frame()
 
 const std::vector<int>& MenuPhases() { return g_menuPhases; }
 
+int PlayScreen::HandleCommand(uint16_t id, uint32_t code, uint32_t modifiers)
+{
+    if (g_playScreenEvents.size() == kEventsKept) g_playScreenEvents.pop_front();
+    g_playScreenEvents.push_back({id, code, modifiers});
+    return 1;
+}
+
+const std::deque<PlayScreenEvent>& PlayScreenEvents() { return g_playScreenEvents; }
+
 bool WritePcxFile(const std::string&, const SYS_SURFACE*) { return false; }
 
 void ClearRecords()
@@ -53,6 +63,7 @@ void ClearRecords()
     g_menuPhases.clear();
     g_failNextStart = false;
     PlayScreen::activations = 0;
+    g_playScreenEvents.clear();
 }
 
 void FailNextSessionStart() { g_failNextStart = true; }

@@ -6,9 +6,11 @@
 // piece lands.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "sys/gui/sys_gui_screen.h"
 #include "sys/sys_rect.h"
 
 struct SYS_SURFACE;
@@ -39,21 +41,32 @@ public:
 // The last result each menu phase opened with.
 const std::vector<int>& MenuPhases();
 
-// The in-game screen: it keeps what the shell adds to it.
-struct Control {
+// The in-game screen: a bare GUI screen over the mode's screen, its root transparent and
+// not drawn yet. The shell's zones are its controls; the events that reach it are kept.
+struct PlayScreenEvent {
     uint16_t id;
-    SYS_RECT rect;
-    uint32_t hotKey;
-    uint32_t flags;
+    uint32_t code;
+    uint32_t modifiers;
+    bool operator==(const PlayScreenEvent&) const = default;
 };
 
-struct PlayScreen {
+class PlayScreen : public SYS_GUI_SCREEN {
+public:
+    static constexpr size_t kEventsKept = 64;
+    // Keeps the event and handles it.
+    int HandleCommand(uint16_t id, uint32_t code, uint32_t modifiers) override;
+    void Activate() override
+    {
+        SYS_GUI_SCREEN::Activate();
+        ++activations;
+    }
+
     SYS_RECT controlPanel;
-    std::vector<Control> controls;
-    void Activate() { ++activations; }
     // Activations of every play screen so far, for tests.
     static inline int activations = 0;
 };
+// The last events of the play screens so far, oldest first.
+const std::deque<PlayScreenEvent>& PlayScreenEvents();
 // One while a game runs, made and freed through the world's host.
 extern PlayScreen* g_playScreen;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -164,6 +165,36 @@ TEST_F(ShellRun, FailedGameStartShutsDownOnceAndExitsWithOne)
     EXPECT_EQ(g_app.window, nullptr);
     EXPECT_EQ(g_app.display, nullptr);
     EXPECT_FALSE(audio::IsInitialised());
+}
+
+TEST_F(ShellRun, TheScreenEdgeAndSpaceZonesGetTheirEventsOnEveryPass)
+{
+    script_ = [](platform::ScriptedInput& input) {
+        input.Idle(5);
+        input.MoveTo(0, 300);
+        input.Idle(9);
+        input.MoveTo(400, 300);
+        input.Idle(2);
+        input.PressKey(57, platform::ScriptedInput::kShift);
+        input.Idle(2);
+        input.PressKey(1);  // Escape still leaves the game
+    };
+    EXPECT_EQ(WinMain(), kExitQuit);
+    EXPECT_EQ(standin::VideosPlayed(), (std::vector<std::string>{"lost"}));
+
+    const std::deque<standin::PlayScreenEvent>& kept = standin::PlayScreenEvents();
+    std::vector<standin::PlayScreenEvent> events(kept.begin(), kept.end());
+    auto left_edge = std::find(events.begin(), events.end(), standin::PlayScreenEvent{19, 7, 0});
+    ASSERT_NE(left_edge, events.end());
+    // Before it the pointer rested inside the map area.
+    for (auto e = events.begin(); e != left_edge; ++e) EXPECT_EQ(*e, (standin::PlayScreenEvent{18, 7, 0}));
+    std::vector<standin::PlayScreenEvent> expected(10, {19, 7, 0});
+    expected.push_back({19, 8, 0});
+    expected.insert(expected.end(), 2, {18, 7, 0});
+    // Space down takes its pass and sends nothing; its release carries the modifiers of the press.
+    expected.push_back({6, 9, 0x40000000});
+    expected.insert(expected.end(), 4, {18, 7, 0});
+    EXPECT_EQ(std::vector<standin::PlayScreenEvent>(left_edge, events.end()), expected);
 }
 
 TEST_F(ShellRun, LeftMissionPlaysTheDefeatVideoAndReturnsToTheMenus)
