@@ -5,10 +5,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 game="$root/build/release/game-data"
-"$root/build/release/tools/hmdata" "$game"
+"$root/build/release/bin/hmdata" "$game"
 cd "$game"
 # Without a display the game still runs, headless.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${HEARTHMOOR_BACKEND:-}" ]; then
   export HEARTHMOOR_BACKEND=headless
 fi
-exec "$root/build/release/game/hearthmoor" "$@"
+exec "$root/build/release/bin/hearthmoor" "$@"

@@ -55,3 +55,142 @@ public:
     virtual void OnFileReceived(const char* text, uint32_t one, uint32_t kind, uint32_t size, const void* data) = 0;
     virtual void OnJoinGameResult(uint32_t code) = 0;
 };
+
+// Result codes of ITavoService; 0 is success.
+constexpr uint32_t kTavoOk = 0;
+constexpr uint32_t kTavoFailed = 0x80000000u;
+constexpr uint32_t kTavoNotInitialised = 0x80000001u;
+constexpr uint32_t kTavoConnectFailed = 0x80000002u;
+constexpr uint32_t kTavoOutOfRange = 0x80000003u;
+constexpr uint32_t kTavoNotFound = 0x80000004u;
+constexpr uint32_t kTavoBufferTooSmall = 0x80000005u;
+constexpr uint32_t kTavoSinkTaken = 0x80000006u;
+constexpr uint32_t kTavoFileUnreadable = 0x80000013u;
+
+constexpr uint32_t kTavoLibraryVersion = 0x10020422u;
+
+// The rank-icon strip: 0x00RRGGBB pixels, top row first, width * height of them.
+struct TavoBitmap {
+    int32_t width;
+    int32_t height;
+    const uint32_t* pixels;
+};
+
+// Entries the service hands out by pointer; they stay valid until the next
+// list of their kind arrives. Callers read them and never delete them.
+class CRoomEntry {
+public:
+    virtual ~CRoomEntry() = default;
+    char name[64] = {};
+    char text[32] = {};
+    int32_t flags = 0;
+    int32_t users = 0;
+};
+
+class CGameEntry {
+public:
+    virtual ~CGameEntry() = default;
+    uint32_t words[7] = {};
+    char host[16] = {};
+    char title[32] = {};
+    char text[16] = {};
+    char settings[512] = {};
+};
+
+class CListEntry {
+public:
+    virtual ~CListEntry() = default;
+    uint32_t values[5] = {};
+    char name[16] = {};
+    char text[16] = {};
+};
+
+// The library's peer-to-peer session and local-network query interfaces.
+class ITavoGameSession;
+class ITavoGameQuery;
+
+// The one interface through which the game uses the online service.
+// Texts passed in are copied before a call returns.
+class ITavoService {
+public:
+    virtual ~ITavoService() = default;
+    virtual uint32_t Initialize(uint32_t gameId, uint32_t gameVersion, const uint8_t* gameGuid,
+                                uint32_t fileKindMask) = 0;                                   // 1
+    virtual uint32_t IsInitialized() = 0;                                                     // 2
+    virtual uint32_t GetRankIconBitmap(const TavoBitmap** bitmap) = 0;                        // 3
+    virtual uint32_t GetRankIconFile(char* buffer, uint32_t size) = 0;                        // 4
+    virtual uint32_t GetRankIconIndex(uint32_t score, uint32_t* index) = 0;                   // 5
+    virtual uint32_t LookupIcon(const char* name, uint32_t flags, uint32_t* value) = 0;       // 6
+    virtual uint32_t BeginPropertyQuery(const char* user) = 0;                                // 7
+    virtual uint32_t AddPropertyName(const char* name) = 0;                                   // 8
+    virtual uint32_t SendPropertyQuery() = 0;                                                 // 9
+    virtual uint32_t GetPropertyValue(const char* name, char* buffer, uint32_t size) = 0;     // 10
+    virtual uint32_t SetProperty(const char* name, const char* value) = 0;                    // 11
+    virtual uint32_t AddressToText(uint32_t address, char* buffer, uint32_t size) = 0;        // 12
+    virtual uint32_t StopKeepAlive() = 0;                                                     // 13
+    virtual uint32_t StartKeepAlive() = 0;                                                    // 14
+    virtual uint32_t SendRequest41(uint32_t a, uint32_t b, uint32_t c, uint32_t d) = 0;       // 15
+    virtual uint32_t SendRequest33(uint32_t a, uint32_t b, const char* text, uint32_t c) = 0; // 16
+    virtual uint32_t GetListEntry(uint32_t index, const CListEntry** entry) = 0;              // 17
+    virtual uint32_t RequestCompressedData(const char* name) = 0;                             // 18
+    virtual uint32_t StartUpdateDownload(const char* localPath, const char* remoteName) = 0;  // 19
+    virtual uint32_t CancelUpdateDownload() = 0;                                              // 20
+    virtual uint32_t PingAddress(uint32_t id, uint32_t address) = 0;                          // 21
+    virtual uint32_t CreateGame(uint32_t kind, uint16_t port, const char* title, const char* text,
+                                const char* settings) = 0;                                    // 22
+    virtual uint32_t RequestGameList(uint32_t value, const char* text) = 0;                   // 23
+    virtual uint32_t GetGameEntry(uint32_t index, const CGameEntry** entry) = 0;              // 24
+    virtual uint32_t JoinGame(uint32_t gameId) = 0;                                           // 25
+    virtual uint32_t GetCurrentGame(uint32_t* gameId) = 0;                                    // 26
+    virtual uint32_t LeaveGame() = 0;                                                         // 27
+    virtual uint32_t StartGame() = 0;                                                         // 28
+    virtual uint32_t SendGameInfo(uint32_t value, const char* text) = 0;                      // 29
+    virtual uint32_t BeginEntryList() = 0;                                                    // 30
+    virtual uint32_t AddEntry(const char* text, uint32_t value) = 0;                          // 31
+    virtual uint32_t SendEntryList(const char* closingText) = 0;                              // 32
+    virtual uint32_t SendRequest25(const char* a, const char* b, const char* c) = 0;          // 33
+    virtual uint32_t RequestAccount(const char* user, const char* password) = 0;              // 34
+    virtual uint32_t FindServer() = 0;                                                        // 35
+    virtual uint32_t Connect(const char* host) = 0;                                           // 36
+    virtual uint32_t Disconnect() = 0;                                                        // 37
+    virtual uint32_t Login(const char* user, const char* password) = 0;                       // 38
+    virtual uint32_t EnterRoom(const char* room, const char* text, uint32_t flag) = 0;        // 39
+    virtual uint32_t LeaveRoom() = 0;                                                         // 40
+    virtual uint32_t RequestRoomList(uint32_t value) = 0;                                     // 41
+    virtual uint32_t GetRoomEntry(uint32_t index, const CRoomEntry** entry) = 0;              // 42
+    virtual uint32_t SendChat(const char* text) = 0;                                          // 43
+    virtual uint32_t ReportFileChecksum(const char* name, const char* path) = 0;              // 44
+    virtual uint32_t UnregisterSink(ITavoServiceSink** oldSink) = 0;                          // 45
+    virtual uint32_t RegisterSink(ITavoServiceSink* sink) = 0;                                // 46
+    virtual uint32_t GetSink(ITavoServiceSink** sink) = 0;                                    // 47
+    virtual uint32_t CreateGameFor(uint32_t gameId, uint32_t kind, uint16_t port, const char* title,
+                                   const char* text, const char* settings) = 0;               // 48
+    virtual uint32_t SendRequest41For(uint32_t gameId, uint32_t a, uint32_t b, uint32_t c,
+                                      uint32_t d) = 0;                                        // 49
+    virtual uint32_t RequestGameListFor(uint32_t gameId, uint32_t value, const char* text) = 0; // 50
+};
+
+// The ten exports. The game calls the first five.
+TAVO_EXPORT void Tavo_Startup();
+TAVO_EXPORT uint32_t Tavo_QueryInterface(ITavoService** service, ITavoGameSession** session,
+                                         ITavoGameQuery** query);
+TAVO_EXPORT const char* Tavo_QueryInterfaceName();
+TAVO_EXPORT uint32_t Tavo_QueryInterfaceVersion();
+TAVO_EXPORT void Tavo_Cleanup();
+TAVO_EXPORT uint32_t Tavo_IsNetworkActive();
+TAVO_EXPORT void* TAVO_InitCriticalSection(void** handle);
+TAVO_EXPORT void TAVO_EnterCriticalSection(void** handle, const char* label);
+TAVO_EXPORT void TAVO_LeaveCriticalSection(void** handle, const char* label);
+TAVO_EXPORT void TAVO_DeleteCriticalSection(void** handle);
+
+// Types of the exports, for callers that resolve them by name.
+using TavoStartupFn = void (*)();
+using TavoQueryInterfaceFn = uint32_t (*)(ITavoService**, ITavoGameSession**, ITavoGameQuery**);
+using TavoQueryInterfaceNameFn = const char* (*)();
+using TavoQueryInterfaceVersionFn = uint32_t (*)();
+using TavoCleanupFn = void (*)();
+using TavoIsNetworkActiveFn = uint32_t (*)();
+using TavoInitCriticalSectionFn = void* (*)(void**);
+using TavoEnterCriticalSectionFn = void (*)(void**, const char*);
+using TavoLeaveCriticalSectionFn = void (*)(void**, const char*);
+using TavoDeleteCriticalSectionFn = void (*)(void**);

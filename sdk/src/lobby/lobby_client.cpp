@@ -1,23 +1,36 @@
 #include "sdk/src/lobby/lobby_client.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/socket.h>
 
-#include "sdk/src/base/library_state.h"
+#include "sdk/src/service/library.h"
+#include "sdk/src/net/game_data_socket.h"
+#include "sdk/src/lobby/payload_reader.h"
+#include "sdk/src/lobby/identify.h"
+#include "platform/os/locale_country.h"
 #include "sdk/src/net/network_poll_thread.h"
 #include "platform/net/socket_api.h"
-#include "sys/byte_io.h"
 #include "sdk/src/base/tavo_settings.h"
+
+namespace lobby_events {
+namespace {
+thread_local int t_eventDepth = 0;
+}
+void Enter() { ++t_eventDepth; }
+void Leave() { --t_eventDepth; }
+bool Inside() { return t_eventDepth > 0; }
+} // namespace lobby_events
 
 namespace {
 
-constexpr uint16_t kIdentifyId = 1;
 constexpr uint16_t kKeepAliveId = 19;
 constexpr uint16_t kStatusId = 20;
-constexpr size_t kIdentifyTextBytes = 256;
+constexpr uint32_t kStatusProbe = 254;
 
 void PutU16(uint8_t* at, uint16_t v)
 {
@@ -27,21 +40,6 @@ void PutU16(uint8_t* at, uint16_t v)
 
 uint16_t GetU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
-// A text of a fixed field: up to its terminator or the field's end, whichever comes first.
-std::string FieldText(ByteReader& in, size_t field)
-{
-    std::string text;
-    for (size_t i = 0; i < field && in.ok() && !in.AtEnd(); ++i) {
-        const char c = static_cast<char>(in.U8());
-        if (c == 0) {
-            in.Skip(std::min(field - i - 1, in.remaining()));
-            break;
-        }
-        text.push_back(c);
-    }
-    return text;
-}
-
 } // namespace
 
 CLobbyClient::CLobbyClient(os::Clock* clock)
@@ -49,6 +47,7 @@ CLobbyClient::CLobbyClient(os::Clock* clock)
     SetClock(clock);
     lastKeepAliveMs_ = lastStatusMs_ = this->clock().Now();
     ReadInstallationGuid(installationGuid_);
+    CopyField(countryCode_, os::LocaleCountryCode());
     pollThread_ = new CNetworkPollThread(this, clock);
     pollThread_->Start();
 }
@@ -60,6 +59,7 @@ CLobbyClient::~CLobbyClient()
     established_ = false;
     Reset();
     key_.Clear();
+    ClearRankPicture();
 }
 
 bool CLobbyClient::StopThreads()
@@ -92,6 +92,8 @@ uint32_t CLobbyClient::InitializeWithSeed(uint32_t gameId, uint32_t gameVersion,
     else
         std::memset(gameGuid_, 0, sizeof gameGuid_);
     fileKindMask_ = fileKindMask;
+    programChecksum_ = ProgramFileChecksum();
+    libraryChecksum_ = LibraryFileChecksum();
     {
         os::LockGuard hold(lobbyLock_);
         seed_ = seed;
@@ -112,7 +114,7 @@ uint32_t CLobbyClient::Connect(const char* host)
         return kTavoConnectFailed;
     }
     AddInterest(kInterestRead | kInterestWrite);
-    if (ITavoServiceSink* sink = Sink()) sink->OnProgress(0);
+    Deliver([](ITavoServiceSink& sink) { sink.OnProgress(0); });
     return kTavoOk;
 }
 
@@ -143,7 +145,7 @@ void CLobbyClient::OnConnect(int error)
     if (error != 0) {
         if (Serial() != serial) return;
         Reset();
-        if (ITavoServiceSink* sink = Sink()) sink->OnDisconnected(static_cast<uint32_t>(error), nullptr);
+        Deliver([error](ITavoServiceSink& sink) { sink.OnDisconnected(static_cast<uint32_t>(error), nullptr); });
         return;
     }
     {
@@ -287,42 +289,6 @@ int CLobbyClient::TakeFrame(CLobbyMessage& frame, bool receiveFirst, uint32_t se
     return 1;
 }
 
-void CLobbyClient::HandleMessage(const CLobbyMessage& frame)
-{
-    switch (frame.Id()) {
-    case kIdentifyId:
-        HandleIdentifyAnswer(frame);
-        break;
-    default:
-        // Frames this client does not handle are dropped.
-        break;
-    }
-}
-
-void CLobbyClient::HandleIdentifyAnswer(const CLobbyMessage& frame)
-{
-    ByteReader in(frame.Payload(), frame.PayloadLength());
-    const uint32_t code = in.U32();
-    const uint32_t value = in.U32();
-    const std::string text = FieldText(in, kIdentifyTextBytes);
-    const std::string host = FieldText(in, kIdentifyTextBytes);
-    {
-        os::LockGuard hold(lobbyLock_);
-        std::snprintf(updateServer_, sizeof updateServer_, "%s", host.c_str());
-    }
-    ITavoServiceSink* sink = Sink();
-    if (code != 0) {
-        Shutdown();
-        established_ = false;
-        Reset();
-        if (sink) sink->OnDisconnected(code, text.c_str());
-        return;
-    }
-    if (sink) sink->OnProgress(4);
-    established_ = true;
-    if (sink) sink->OnConnected(value);
-}
-
 void CLobbyClient::Fail(int code, uint32_t serial)
 {
     if (serial && Serial() != serial) return;
@@ -335,7 +301,7 @@ void CLobbyClient::EndConnection(int code)
 {
     SetGameDataPort(6112);
     if (established_.exchange(false)) {
-        if (ITavoServiceSink* sink = Sink()) sink->OnConnectionLost(static_cast<uint32_t>(code));
+        Deliver([code](ITavoServiceSink& sink) { sink.OnConnectionLost(static_cast<uint32_t>(code)); });
     }
 }
 
@@ -364,7 +330,45 @@ void CLobbyClient::Tick()
     if (established_ && os::Elapsed(lastStatusMs_, now) > kStatusMs) {
         SendEmpty(kStatusId);
         lastStatusMs_ = now;
+        SendUdpProbe(kStatusProbe, 0);
+        SendUdpProbe(kStatusProbe, 0);
     }
+    PingRoomUsers(now / 1000);
+}
+
+void CLobbyClient::SendUdpProbe(uint32_t type, uint32_t value)
+{
+    CGameDataSocket* socket = gameDataSocket_;
+    const uint32_t address = lobbyAddress_.load();
+    if (!socket || address == 0) return;
+    uint8_t probe[20] = {};
+    const uint32_t words[3] = {type, value, seed_};
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 4; ++i) probe[4 * w + i] = static_cast<uint8_t>(words[w] >> (8 * i));
+    socket->SendToAddress(probe, sizeof probe, static_cast<uint16_t>(lobbyUdpPort_.load()), address);
+}
+
+void CLobbyClient::PingRoomUsers(uint32_t nowSeconds)
+{
+    // Pinging needs the ping thread; until it exists the times are only noted.
+    os::LockGuard hold(lobbyLock_);
+    for (auto& user : lists_.users) {
+        if (nowSeconds - user->lastPingSeconds > kUserPingMs / 1000) user->lastPingSeconds = nowSeconds;
+    }
+}
+
+bool CLobbyClient::InsideEvent() { return lobby_events::Inside(); }
+
+void CLobbyClient::WaitForDeliveries()
+{
+    if (InsideEvent()) return;
+    while (deliveriesInFlight_.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+size_t CLobbyClient::UserCount()
+{
+    os::LockGuard hold(lobbyLock_);
+    return lists_.users.size();
 }
 
 std::string CLobbyClient::UpdateServer()

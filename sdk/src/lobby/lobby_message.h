@@ -5,10 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t kTavoOk = 0;
-constexpr uint32_t kTavoFailed = 0x80000000u;
-constexpr uint32_t kTavoNotInitialised = 0x80000001u;
-constexpr uint32_t kTavoConnectFailed = 0x80000002u;
+#include "tavo/tavo.h"
+
 
 class CLobbyMessage {
 public:

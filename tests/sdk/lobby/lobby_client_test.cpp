@@ -79,7 +79,8 @@ protected:
         registry::SetFolder(registry::Root::CurrentUser, dir.File("user"));
         registry::SetFolder(registry::Root::LocalMachine, dir.File("machine"));
         client = std::make_unique<TestClient>(&fast);
-        client->SetSink(&sink);
+        client->UnregisterSink(nullptr);
+        client->RegisterSink(&sink);
         ASSERT_EQ(client->InitializeWithSeed(kGameId, 1471, nullptr, 4, kSeed), kTavoOk);
         address = TestLoopbackAddress();
     }
@@ -111,13 +112,14 @@ protected:
     std::vector<std::string> RunSession(const std::string& script, const char* endLine)
     {
         RecordingSink caseSink;
-        client->SetSink(&caseSink);
+        client->UnregisterSink(nullptr);
+        client->RegisterSink(&caseSink);
         LobbydProcess server(dir);
         address = TestLoopbackAddress();
         ConnectTo(script, server);
         EXPECT_TRUE(server.WaitForLine(endLine)) << server.Log();
         WaitUntilDropped();
-        client->SetSink(nullptr);
+        client->UnregisterSink(nullptr);
         return caseSink.Events();
     }
 
@@ -240,17 +242,19 @@ TEST_F(LobbyClientTest, ConnectFailuresAsTheGameSeesThem)
     EXPECT_FALSE(client->IsOpen());
 
     RecordingSink quiet;
-    client->SetSink(&quiet);
+    client->UnregisterSink(nullptr);
+        client->RegisterSink(&quiet);
     EXPECT_EQ(client->Connect("no such host"), kTavoConnectFailed);
     EXPECT_EQ(client->Connect(""), kTavoConnectFailed);
     EXPECT_STREQ(client->GameIdText(), "WTRH");
     TestClient fresh;
-    fresh.SetSink(&quiet);
+    fresh.UnregisterSink(nullptr);
+        fresh.RegisterSink(&quiet);
     EXPECT_EQ(fresh.Connect(address.c_str()), kTavoNotInitialised);
     EXPECT_EQ(fresh.Disconnect(), kTavoNotInitialised);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(quiet.Events().empty());
-    client->SetSink(nullptr);
+    client->UnregisterSink(nullptr);
 }
 
 TEST_F(LobbyClientTest, KeyGeneratorSettingIsSharedWithTheServer)
@@ -342,7 +346,8 @@ TEST_F(LobbyClientTest, PeriodicWorkSendsKeepAliveAndStatusFrames)
 {
     os::ScaledClock faster(300); // 30 s in 100 ms
     client = std::make_unique<TestClient>(&faster);
-    client->SetSink(&sink);
+    client->UnregisterSink(nullptr);
+        client->RegisterSink(&sink);
     ASSERT_EQ(client->InitializeWithSeed(kGameId, 1471, nullptr, 4, kSeed), kTavoOk);
     LobbydProcess server(dir);
     ConnectTo(std::string(kAccept) + "expect 19\nexpect 19\nexpect 20\nclose\n", server);

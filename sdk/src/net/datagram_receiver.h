@@ -1,0 +1,34 @@
+#pragma once
+// The one reader of the game data socket: it drains the socket at every
+// wake-up, answers pings and drops what has no taker yet.
+
+#include <cstdint>
+
+#include "sdk/src/base/worker_thread.h"
+
+class CGameDataSocket;
+
+class CDatagramReceiver : public CWorkerThread {
+public:
+    static constexpr size_t kDatagramBytes = 4096;
+    static constexpr size_t kHeaderBytes = 20;
+    static constexpr uint32_t kPing = 0;
+    static constexpr uint32_t kPingAnswer = 1;
+
+    explicit CDatagramReceiver(CGameDataSocket& socket);
+    ~CDatagramReceiver() override;
+
+    void Run() override;
+    void Stop() override;
+    void OnStart() override {}
+    void OnStop() override {}
+
+    uint32_t PingsAnswered() const { return pingsAnswered_.load(); }
+
+private:
+    void ReceiveWaiting(int fd);
+
+    CGameDataSocket& socket_;
+    int stopFd_ = -1;
+    std::atomic<uint32_t> pingsAnswered_{0};
+};

@@ -1,0 +1,210 @@
+#include "sdk/src/service/library.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <ifaddrs.h>
+#include <mutex>
+#include <new>
+#include <netinet/in.h>
+#include <strings.h>
+
+#include "platform/os/message.h"
+#include "platform/os/module_path.h"
+#include "sdk/src/base/named_lock.h"
+#include "sdk/src/base/thread_pool.h"
+#include "sdk/src/lobby/lobby_client.h"
+#include "sdk/src/net/datagram_receiver.h"
+#include "sdk/src/net/game_data_socket.h"
+#include "sdk/src/net/socket_registry.h"
+#include "sdk/src/service/stand_ins.h"
+#include "sdk/src/service/tavo_service.h"
+
+namespace {
+
+constexpr uint32_t kDispatcherWorkers = 0;
+constexpr uint32_t kDatagramMinWorkers = 10;
+constexpr uint32_t kDatagramMaxWorkers = 20;
+constexpr size_t kInterfaceRoom = 10;
+
+const char kBanner[] = "TAVO KORAL 2.4.22 (Built on Jul 20 2001 18:34:57 Build 189) - Hearthmoor's own build for Linux";
+
+struct LibraryState {
+    std::recursive_mutex startupLock;
+    std::atomic<bool> started{false};
+    std::atomic<uint32_t> gameDataPort{kStartupGameDataPort};
+    CThreadPool* dispatcherPool = nullptr;
+    CThreadPool* datagramPool = nullptr;
+    CLobbyClient* lobbyClient = nullptr;
+    CGameDataSocket* gameDataSocket = nullptr;
+    CTavoService* service = nullptr;
+    CDatagramReceiver* receiver = nullptr;
+};
+
+LibraryState& State()
+{
+    static LibraryState state;
+    return state;
+}
+
+// Everything the library sets up when it is loaded, in this order; torn down
+// in reverse when it is unloaded, after a clean-up the caller left out.
+struct LoadTimeObjects {
+    LoadTimeObjects() : module(os::ModuleBaseOf(reinterpret_cast<const void*>(&TavoStartup))) { State(); }
+    ~LoadTimeObjects()
+    {
+        TavoCleanup();
+        sockets.CloseAll();
+    }
+
+    void* module;
+    standin::TempFileCache tempFiles;
+    standin::DispatcherJob dispatcherJob;
+    CNamedLock globalLock{"GlobalLock"};
+    standin::PlayerContainer players;
+    CSocketRegistry& sockets = CSocketRegistry::Global();
+};
+
+LoadTimeObjects g_loaded;
+
+void StopPool(CThreadPool*& pool)
+{
+    if (!pool) return;
+    pool->Stop();
+    delete pool;
+    pool = nullptr;
+}
+
+void DeleteLobbyClient(CLobbyClient*& client)
+{
+    if (!client) return;
+    // A poll thread that would not stop still uses the client: it stays allocated.
+    if (client->StopThreads()) delete client;
+    client = nullptr;
+}
+
+} // namespace
+
+uint32_t GameDataPort() { return State().gameDataPort.load(); }
+void SetGameDataPort(uint32_t port) { State().gameDataPort.store(port); }
+
+void TavoStartup()
+{
+    LibraryState& s = State();
+    std::lock_guard<std::recursive_mutex> hold(s.startupLock);
+    if (s.started) return;
+    s.started = true;
+    SetGameDataPort(kStartupGameDataPort);
+    s.dispatcherPool = new CThreadPool();
+    s.dispatcherPool->Start(kDispatcherWorkers, kDispatcherWorkers);
+    s.datagramPool = new CThreadPool();
+    s.datagramPool->Start(kDatagramMinWorkers, kDatagramMaxWorkers);
+    s.lobbyClient = new CLobbyClient();
+    s.gameDataSocket = new CGameDataSocket();
+    if (!s.gameDataSocket->Bind()) {
+        delete s.gameDataSocket;
+        s.gameDataSocket = nullptr;
+        DeleteLobbyClient(s.lobbyClient);
+        StopPool(s.dispatcherPool);
+        StopPool(s.datagramPool);
+        s.started = false;
+        return;
+    }
+    s.lobbyClient->SetGameDataSocket(s.gameDataSocket);
+    s.service = new CTavoService(*s.lobbyClient);
+    s.receiver = new CDatagramReceiver(*s.gameDataSocket);
+    s.receiver->Start();
+    // The game session and its two interfaces come with the game-session piece.
+}
+
+void TavoCleanup()
+{
+    LibraryState& s = State();
+    if (!s.lobbyClient || !s.started) return;
+    {
+        std::lock_guard<std::recursive_mutex> hold(s.startupLock);
+        s.started = false;
+    }
+    s.gameDataSocket->Close();
+    CWorkerThread::Destroy(s.receiver);
+    s.receiver = nullptr;
+    StopPool(s.dispatcherPool);
+    StopPool(s.datagramPool);
+    delete s.service;
+    s.service = nullptr;
+    DeleteLobbyClient(s.lobbyClient);
+    s.gameDataSocket->Close();
+    delete s.gameDataSocket;
+    s.gameDataSocket = nullptr;
+}
+
+uint32_t TavoQueryInterface(ITavoService** service, ITavoGameSession** session, ITavoGameQuery** query)
+{
+    LibraryState& s = State();
+    const bool ready = s.started && s.lobbyClient;
+    os::DebugPrintf("TQI TH %08lX GH %08lX GQH %08lX IH %08lX IGH %08lX IGQ %08lX %d\n",
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(service)),
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(session)),
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(query)),
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s.service)), 0ul, 0ul,
+                    s.started ? 1 : 0);
+    if (!ready) {
+        if (service) *service = nullptr;
+        return kTavoFailed;
+    }
+    if (service) *service = s.service;
+    if (session) *session = nullptr;
+    if (query) *query = nullptr;
+    return kTavoOk;
+}
+
+const char* TavoBanner() { return kBanner; }
+bool TavoStarted() { return State().started.load(); }
+void* TavoModuleHandle() { return g_loaded.module; }
+
+uint32_t NetworkActiveResult(const std::vector<std::string>& addresses)
+{
+    for (const std::string& address : addresses)
+        if (strcasecmp(address.c_str(), "0.0.0.0") != 0 && strcasecmp(address.c_str(), "127.0.0.1") != 0)
+            return kTavoOk;
+    return kTavoFailed;
+}
+
+uint32_t TavoIsNetworkActive()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return kTavoFailed;
+    std::vector<std::string> addresses;
+    for (ifaddrs* at = list; at && addresses.size() < kInterfaceRoom; at = at->ifa_next) {
+        if (!at->ifa_addr || at->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(at->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) addresses.emplace_back(text);
+    }
+    freeifaddrs(list);
+    return NetworkActiveResult(addresses);
+}
+
+void* TavoInitLock(void** handle)
+{
+    CNamedLock* lock = new (std::nothrow) CNamedLock("TAVO");
+    if (handle) *handle = lock;
+    return lock;
+}
+
+void TavoEnterLock(void** handle, const char* label)
+{
+    if (handle && *handle) static_cast<CNamedLock*>(*handle)->Acquire(label);
+}
+
+void TavoLeaveLock(void** handle, const char* label)
+{
+    if (handle && *handle) static_cast<CNamedLock*>(*handle)->Release(label);
+}
+
+void TavoDeleteLock(void** handle)
+{
+    if (!handle) return;
+    CNamedLock* lock = static_cast<CNamedLock*>(*handle);
+    *handle = nullptr;
+    delete lock;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What the library answers for the pieces that are not built yet: the server
+// search and pings, file fetches and update downloads, the game session and
+// its interfaces, and the load-time objects they own.
+
+#include <cstdint>
+
+#include "sdk/src/base/named_lock.h"
+
+namespace standin {
+
+uint32_t FindServer();
+uint32_t PingAddress(uint32_t id, uint32_t address);
+uint32_t StartUpdateDownload(const char* localPath, const char* remoteName);
+uint32_t CancelUpdateDownload();
+
+// Load-time objects of the pieces to come, each with its named lock.
+struct TempFileCache {
+    CNamedLock lock{"BC"};
+};
+struct DispatcherJob {
+    CNamedLock lock{"PJ"};
+};
+struct PlayerContainer {
+    CNamedLock lock{"CPlayerContainer"};
+};
+
+} // namespace standin
