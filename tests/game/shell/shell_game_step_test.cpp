@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "game/shell/game_host.h"
+#include "game/shell/screen_mode.h"
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
 #include "platform/display/headless_display.h"
@@ -90,6 +92,17 @@ TEST_F(RunningGame, ComingBackToARunningGameRedrawsEverything)
     MainWndProc(WindowMessage::kActivateApp, true);
     EXPECT_EQ(standin::PlayScreen::activations, 2);
     EXPECT_EQ(h.interfaceRedraw, 0);
+}
+
+TEST_F(RunningGame, ThePlayScreenCoversTheModesScreenWithATransparentRoot)
+{
+    ASSERT_NE(standin::g_playScreen, nullptr);
+    const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
+    const SYS_RECT& r = standin::g_playScreen->rect;
+    EXPECT_EQ((std::vector<int32_t>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<int32_t>{0, 0, mode.width, mode.height}));
+    ASSERT_NE(standin::g_playScreen->root, nullptr);
+    EXPECT_EQ(standin::g_playScreen->root->panelFlags, SYS_PANEL_TRANSPARENT);
 }
 
 TEST_F(RunningGame, GameFrameFillsTheBarsAroundTheMapViewOf1024x768)
