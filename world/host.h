@@ -64,6 +64,11 @@ public:
 
     // Shape-mask sprites of "data\gfx\res\gui.rx"; a missing one is an empty shape.
     virtual ShapeMask Sprite(uint16_t id) = 0;
+    // House pictures and stage masks of "data\gfx\res\houses.rx" that construction copies
+    // into a site's image; simulation data like the shape masks, a missing one is empty.
+    virtual ShapeMask HouseSprite(uint16_t /*id*/) { return {}; }
+    // A unit's speech event (death, battle, ...) at its tile.
+    virtual void PlayUnitSpeech(uint8_t /*type*/, uint8_t /*kind*/, uint8_t /*x*/, uint8_t /*y*/) {}
 
     // After a mission script: the display tables take the player colours, rebuild the player
     // remaps, and the display takes the palette.

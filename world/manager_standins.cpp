@@ -1,7 +1,6 @@
 #include "world/manager_standins.h"
 #include "world/map/terrain_map.h"
 #include "world/map/terrain_editor.h"
-#include "world/map/map_search.h"
 
 #include "world/core/object_pool.h"
 #include "world/players/player_stats.h"
@@ -103,7 +102,6 @@ void HousesTick()
     Call("HousePool::Tick");
     if (g_housePool) g_housePool->Tick();
 }
-void UnitsTickJobs() { Call("UnitPool::TickJobs"); }
 uint8_t CheckMissionEnd()
 {
     Call("GameSession::CheckMissionEnd");
@@ -127,17 +125,6 @@ void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount)
     Call("AiArmy::OnOrderRaised", {player, ware, amount});
 }
 
-PlayerCounts CountsOf(uint8_t player)
-{
-    PlayerCounts c;
-    const PlayerStatsRecord* r = g_playerStats ? g_playerStats->Get(player) : nullptr;
-    if (!r) return c;
-    c.houses = r->housesTotal;
-    c.sites = r->sitesTotal;
-    c.units = r->unitsTotal;
-    c.soldiers = g_playerStats->SoldierCount(player);
-    return c;  // wares come with the storehouses
-}
 
 bool NetStart() { return true; }
 void NetStop() {}
@@ -163,7 +150,6 @@ bool HouseCanBuy(uint16_t house, uint8_t) { return House(house) && House(house)-
 void HouseBuyUnit(uint16_t house, uint8_t unitType) { Call("House::BuyUnit", {house, unitType}); }
 
 void GroupOrder(const char* order, uint16_t group) { Call(order, {group}); }
-void GroupJoinWith(uint16_t group, uint16_t other) { Call("Group::JoinWith", {group, other}); }
 void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing)
 {
     Call("Group::Walk", {group, x, y, facing});
@@ -173,44 +159,6 @@ void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y)
     Call("Group::AttackPosition", {group, x, y});
 }
 
-void PlayerStatsUnitAdded(uint8_t owner, uint8_t type)
-{
-    Call("PlayerStats::UnitAdded", {owner, type});
-    if (g_playerStats) g_playerStats->UnitAdded(owner, type);
-}
-void PlayerStatsUnitRemoved(uint8_t owner, uint8_t type)
-{
-    Call("PlayerStats::UnitRemoved", {owner, type});
-    if (g_playerStats) g_playerStats->UnitRemoved(owner, type);
-}
-void RevealAroundUnit(uint16_t unit)
-{
-    Call("TerrainEditor::RevealAroundUnit", {unit});
-    if (g_terrainEditor) g_terrainEditor->RevealAroundUnit(unit);
-}
-void HouseWorkerLost(uint16_t house) { Call("House::WorkerLost", {house}); }
-bool SpiralFreeTile(uint8_t owner, uint8_t x, uint8_t y, uint8_t& outX, uint8_t& outY)
-{
-    if (g_records.spiralFree || !g_terrainMap || !g_terrainMap->Tiles()) {
-        outX = g_records.spiralX;
-        outY = g_records.spiralY;
-        return g_records.spiralFree;
-    }
-    uint8_t spots[2 * MapSearch::kMaxSpiralResults] = {};
-    if (MapSearch::Spiral(MapSearch::kFreeTile, x, y, owner, spots) == 0) return false;
-    outX = spots[0];
-    outY = spots[1];
-    return true;
-}
-namespace {
-bool Listed(const std::vector<uint16_t>& list, uint16_t id)
-{
-    for (uint16_t v : list) {
-        if (v == id) return true;
-    }
-    return false;
-}
-}  // namespace
 
 void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type)
 {
@@ -232,23 +180,37 @@ void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type)
     Call("PlayerStats::SiteRemoved", {owner, type});
     if (g_playerStats) g_playerStats->SiteRemoved(owner, type);
 }
-void UnitsReleaseBuilders(uint16_t house) { Call("UnitPool::ReleaseBuilders", {house}); }
-void UnitsAbortDeliveriesTo(uint16_t house) { Call("UnitPool::AbortDeliveriesTo", {house}); }
-void UnitsAbortWalkToHouse(uint16_t house) { Call("UnitPool::AbortWalkToHouse", {house}); }
 void GroupsCancelAttackHouse(uint16_t house) { Call("Group::CancelAttackHouse", {house}); }
 void AiOnHouseBuilt(uint8_t player, uint16_t house) { Call("Ai::OnHouseBuilt", {player, house}); }
 void AiArmyDropHouseOrders(uint8_t player, uint16_t house) { Call("AiArmy::DropHouseOrders", {player, house}); }
 void AiBuilderRestartSite(uint8_t player, uint16_t house) { Call("AiBuilder::RestartSite", {player, house}); }
-bool HouseNeedsBuilder(uint16_t house) { return Listed(g_records.needBuilder, house); }
-bool HouseCanProduce(uint16_t house) { return Listed(g_records.canProduce, house); }
-void HouseProduce(uint16_t house) { Call("House::Produce", {house}); }
-void HouseProductionTick(uint16_t house) { Call("House::ProductionTick", {house}); }
-bool HouseSendHungryOut(uint16_t house)
-{
-    Call("House::SendHungryOut", {house});
-    return Listed(g_records.hungryLeave, house);
-}
 void InnSendAwayHungry(uint16_t house) { Call("Inn::SendAwayHungry", {house}); }
+bool SchoolCanStart(uint16_t house) { return House(house) && !House(house)->training && House(house)->canProduce; }
+bool SchoolStartTraining(uint16_t house)
+{
+    Call("School::StartTraining", {house});
+    return House(house) && House(house)->canProduce;
+}
+void SchoolFinishTraining(uint16_t house) { Call("School::FinishTraining", {house}); }
+bool TowerFindTarget(uint16_t house) { return House(house) && House(house)->canProduce; }
+bool TowerShoot(uint16_t house)
+{
+    Call("House::Shoot", {house});
+    return House(house) && House(house)->canProduce;
+}
+void InnFeedingRound(uint16_t house) { Call("Inn::FeedingRound", {house}); }
+
+uint16_t ProjectileLaunch(uint8_t unitType, uint8_t owner, uint8_t facing, uint8_t x, uint8_t y)
+{
+    Call("ProjectilePool::Launch", {unitType, owner, facing, x, y});
+    return 0xFFFF;
+}
+uint8_t ProjectileDirection(uint16_t) { return 0; }
+void ProjectileRelease(uint16_t missile) { Call("ProjectilePool::Release", {missile}); }
+
+void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y) { Call("AiBuilder::RestartJob", {player, x, y}); }
+void AiBuilderSiteStarted(uint8_t player, uint16_t house) { Call("AiBuilder::SiteStarted", {player, house}); }
+
 void OpenDemolishPage(uint16_t house) { Call("ControlPanel::OpenDemolishPage", {house}); }
 
 }  // namespace standin

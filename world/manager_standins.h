@@ -28,15 +28,10 @@ struct HouseRec {
     bool training = false;
     bool canEquip = false;
     bool canBuy = false;
+    bool canProduce = false;  // a school may train, a tower finds a target and shoots
 };
 struct Records {
-    bool spiralFree = false;       // a spiral search finds (spiralX, spiralY), whatever the map says
-    uint8_t spiralX = 0;
-    uint8_t spiralY = 0;
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);
-    std::vector<uint16_t> needBuilder;   // sites for which House::NeedsBuilder holds
-    std::vector<uint16_t> canProduce;    // houses for which House::CanProduce holds
-    std::vector<uint16_t> hungryLeave;   // houses whose hungry workers leave
     uint8_t missionEnd = 1;  // 1 running, 2 won, 3 lost
     bool netHost = false;
 };
@@ -58,7 +53,6 @@ void ProjectilesTick();
 void GroupsTick();
 void HousesTickSounds();
 void HousesTick();
-void UnitsTickJobs();
 uint8_t CheckMissionEnd();
 
 // Computer players.
@@ -69,16 +63,6 @@ void AiOnGroupGone(uint8_t player, uint16_t group);
 void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
                            uint16_t plan);
 void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount);
-
-// What the headless runner prints per player.
-struct PlayerCounts {
-    uint32_t houses = 0;
-    uint32_t sites = 0;
-    uint32_t units = 0;
-    uint32_t soldiers = 0;
-    uint32_t wares = 0;
-};
-PlayerCounts CountsOf(uint8_t player);
 
 // Network lockstep.
 bool NetStart();
@@ -100,16 +84,9 @@ void HouseBuyUnit(uint16_t house, uint8_t unitType);
 
 // Units and groups.
 void GroupOrder(const char* order, uint16_t group);
-void GroupJoinWith(uint16_t group, uint16_t other);
 void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing);
 void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y);
 
-// What the units ask of the player statistics, the fog, house work and the free-tile search.
-void PlayerStatsUnitAdded(uint8_t owner, uint8_t type);
-void PlayerStatsUnitRemoved(uint8_t owner, uint8_t type);
-void RevealAroundUnit(uint16_t unit);
-void HouseWorkerLost(uint16_t house);
-bool SpiralFreeTile(uint8_t owner, uint8_t x, uint8_t y, uint8_t& outX, uint8_t& outY);
 
 // What houses, plans, stores and transport jobs ask of player statistics, units, groups,
 // computer players, house work and the interface.
@@ -117,19 +94,28 @@ void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type);
 void PlayerStatsHouseRemoved(uint8_t owner, uint8_t type);
 void PlayerStatsSiteStarted(uint8_t owner, uint8_t type);
 void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type);
-void UnitsReleaseBuilders(uint16_t house);
-void UnitsAbortDeliveriesTo(uint16_t house);
-void UnitsAbortWalkToHouse(uint16_t house);
 void GroupsCancelAttackHouse(uint16_t house);
 void AiOnHouseBuilt(uint8_t player, uint16_t house);
 void AiArmyDropHouseOrders(uint8_t player, uint16_t house);
 void AiBuilderRestartSite(uint8_t player, uint16_t house);
-bool HouseNeedsBuilder(uint16_t house);
-bool HouseCanProduce(uint16_t house);
-void HouseProduce(uint16_t house);
-void HouseProductionTick(uint16_t house);
-bool HouseSendHungryOut(uint16_t house);
 void InnSendAwayHungry(uint16_t house);
+
+// Steps of the school, the tower and the inn inside house production.
+bool SchoolCanStart(uint16_t house);
+bool SchoolStartTraining(uint16_t house);
+void SchoolFinishTraining(uint16_t house);
+bool TowerFindTarget(uint16_t house);
+bool TowerShoot(uint16_t house);
+void InnFeedingRound(uint16_t house);
+
+// Missiles: none can be launched yet (0xFFFF), so a shooter goes idle.
+uint16_t ProjectileLaunch(uint8_t unitType, uint8_t owner, uint8_t facing, uint8_t x, uint8_t y);
+uint8_t ProjectileDirection(uint16_t missile);
+void ProjectileRelease(uint16_t missile);
+
+// What builders tell a computer player's builder manager.
+void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y);
+void AiBuilderSiteStarted(uint8_t player, uint16_t house);
 void OpenDemolishPage(uint16_t house);
 
 }  // namespace standin

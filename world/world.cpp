@@ -9,6 +9,7 @@
 #include "world/houses/store_pool.h"
 #include "world/houses/transport_job_pool.h"
 #include "world/manager_standins.h"
+#include "world/players/ware_tally.h"
 #include "world/units/route_pool.h"
 #include "world/units/unit_pool.h"
 #include "world/world_hash.h"
@@ -78,12 +79,14 @@ void CreateManagers()
     g_commandQueue = new CommandQueue();
     g_groupPool = new GroupPool();
     g_groupPool->Init();
+    g_wareTally = new WareTally();
     standin::CreateProjectilePool();
 }
 
 void FreeManagers()
 {
     standin::FreeLaterManagers();
+    delete g_wareTally;
     delete g_groupPool;
     delete g_planPool;
     delete g_storePool;
@@ -117,6 +120,7 @@ void Reset()
     g_storePool = nullptr;
     g_planPool = nullptr;
     g_playerStats = nullptr;
+    g_wareTally = nullptr;
 }
 
 void Destroy()
@@ -204,6 +208,7 @@ void InstallState(SavedState& state)
     g_groupPool = state.groups.release();
     g_playerStats = state.stats.release();
     g_terrainEditor = new TerrainEditor();
+    g_wareTally = new WareTally();
     standin::CreateProjectilePool();
     g_pointerTile = new PointerTile(1, 1);
     g_pointerTile->SetPosition(10, 10);

@@ -11,7 +11,11 @@
 #include "sys/sys_mouse.h"
 #include "world/map/terrain_map.h"
 
-void GameHost::LoadInterfaceResources() { guiSprites.LoadFile("data\\gfx\\res\\gui.rx"); }
+void GameHost::LoadInterfaceResources()
+{
+    guiSprites.LoadFile("data\\gfx\\res\\gui.rx");
+    houseSprites.LoadFile("data\\gfx\\res\\houses.rx");
+}
 
 void GameHost::CreateInterfaceViews()
 {
@@ -27,6 +31,7 @@ void GameHost::FreeInterface()
     delete standin::g_playScreen;
     standin::g_playScreen = nullptr;
     guiSprites.Free();
+    houseSprites.Free();
 }
 
 void GameHost::PollInput()

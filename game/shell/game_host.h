@@ -22,6 +22,7 @@ public:
     bool PlaySpeechFile(const char* name) override;
     // Shape masks are images of the interface sprite list, the same file on every machine.
     ShapeMask Sprite(uint16_t id) override { return guiSprites.Mask(id); }
+    ShapeMask HouseSprite(uint16_t id) override { return houseSprites.Mask(id); }
     void MapReplaced() override;
 
     int framesPresented = 0;
@@ -30,6 +31,8 @@ public:
     uint32_t mapHeight = 0;
     // "data\gfx\res\gui.rx" while a game runs.
     SpriteList guiSprites;
+    // "data\gfx\res\houses.rx": the pictures construction copies into a site.
+    SpriteList houseSprites;
 };
 
 extern GameHost g_gameHost;

@@ -9,7 +9,11 @@
 
 #include "world/session/command_queue.h"
 #include "world/session/game_session.h"
-#include "world/manager_standins.h"
+#include "game/shell/sprite_host.h"
+#include "world/houses/house_pool.h"
+#include "world/houses/store_pool.h"
+#include "world/players/ware_tally.h"
+#include "world/units/unit_types.h"
 #include "world/mission/mission_loader.h"
 #include "world/units/unit_pool.h"
 #include "world/world.h"
@@ -177,17 +181,44 @@ bool StartSession(const Options& o, std::string& error)
     return true;
 }
 
-// Persons of the player, soldiers among them.
-void CountUnits(uint8_t player, standin::PlayerCounts& c)
+struct PlayerCounts {
+    uint32_t houses = 0;
+    uint32_t sites = 0;
+    uint32_t units = 0;
+    uint32_t soldiers = 0;
+    uint32_t stock = 0;     // wares in the player's stores and houses
+    uint32_t carrying = 0;  // carriers holding a ware
+};
+
+void CountUnits(uint8_t player, PlayerCounts& c)
 {
     if (!g_unitPool) return;
-    c.units = 0;
-    c.soldiers = 0;
     for (uint32_t i = 0; i <= g_unitPool->pool().highestUsed() && i < g_unitPool->pool().capacity(); ++i) {
         const Unit* u = g_unitPool->GetUsed(static_cast<uint16_t>(i));
         if (!u || !u->IsPerson() || u->owner != player) continue;
         ++c.units;
         if (u->IsSoldier()) ++c.soldiers;
+        if (u->type == UnitKind::kCarrier && u->U8At(UnitField::kCarriedWare) < 28) ++c.carrying;
+    }
+}
+
+void CountHouses(uint8_t player, PlayerCounts& c)
+{
+    if (!g_housePool) return;
+    for (uint32_t i = 0; i <= g_housePool->pool().highestUsed() && i < g_housePool->pool().capacity(); ++i) {
+        const House* h = g_housePool->GetUsed(static_cast<uint16_t>(i));
+        if (!h || h->owner != player) continue;
+        if (!h->IsFinished()) {
+            ++c.sites;
+            continue;
+        }
+        ++c.houses;
+        if (const Store* s = h->GetStore()) {
+            for (uint8_t w = 0; w < Store::kWares; ++w) c.stock += s->Stock(w);
+            continue;
+        }
+        if (h->type == HouseKind::kBarracks) continue;  // its area holds weapons, not the counters
+        for (int k = 0; k < 4; ++k) c.stock += uint32_t(h->wares.inputStock[k]) + h->wares.outputStock[k];
     }
 }
 
@@ -195,10 +226,13 @@ void PrintStats()
 {
     for (uint8_t p = 0; p < kMaxPlayers; ++p) {
         if (!g_session->player(p).present) continue;
-        standin::PlayerCounts c = standin::CountsOf(p);
+        PlayerCounts c;
         CountUnits(p, c);
-        std::printf("player=%u houses=%u/%u units=%u soldiers=%u wares=%u\n", p, c.houses, c.sites,
-                    c.units, c.soldiers, c.wares);
+        CountHouses(p, c);
+        const uint32_t produced = g_wareTally ? g_wareTally->ProducedBy(p) : 0;
+        const uint32_t delivered = g_wareTally ? g_wareTally->DeliveredBy(p) : 0;
+        std::printf("player=%u houses=%u/%u units=%u soldiers=%u wares=%u produced=%u delivered=%u carrying=%u\n", p,
+                    c.houses, c.sites, c.units, c.soldiers, c.stock, produced, delivered, c.carrying);
     }
 }
 
@@ -256,7 +290,7 @@ int main(int argc, char** argv)
 
     os::VirtualClock clock(0, os::VirtualClock::Mode::Manual);
     os::ScopedClock scoped(clock);
-    NullHost host;
+    SpriteHost host;
     g_session->SetHost(&host);
     if (!StartSession(o, error)) {
         g_session->Shutdown();

@@ -129,6 +129,30 @@ struct House {
     uint16_t TowerTarget() const { return U16At(kTypeAreaStart); }
     void DropTarget(uint16_t unit);
 
+    // Construction (house_construction.cpp).
+    void StartConstruction();
+    int BuildStep();
+    int NeedsBuilder();
+    void DrawBuildStep(uint16_t step);
+    void FinishConstruction();
+    // 0 when the blow destroys the house (the caller destroys it).
+    int Damage(uint16_t amount);
+    // The worker is gone for good: the house waits for a new one.
+    void WorkerLost();
+
+    // Production and workers (house_production.cpp).
+    int CanProduce();
+    void Produce();
+    void ProductionTick();
+    void FinishProduction();
+    void SetAnimation(uint8_t animation);
+    void WorkerEntered();
+    void SendWorkerOutside(uint8_t job);
+    // The first occupant that lives here (with food below 40 when hungry is set); kNoUnit.
+    uint16_t FirstWorker(bool hungry) const;
+    int SendHungryOut();
+    void MessageNoResource() const;
+
     // Wares.
     int InputSlot(uint8_t ware) const;
     int OutputSlot(uint8_t ware) const;

@@ -169,7 +169,7 @@ void House::ToggleRepair()
 {
     if (!IsFinished()) return;
     repair = repair ? 0 : 1;
-    if (!repair) standin::UnitsReleaseBuilders(id);
+    if (!repair && g_unitPool) g_unitPool->ReleaseBuilders(id);
 }
 
 void House::MessageNotOccupied() const
@@ -494,7 +494,7 @@ void HousePool::ReleaseUnitsOf(uint16_t id)
     if (g_terrainEditor) {
         if (const House* h = GetUsed(id)) g_terrainEditor->ClearHouseTiles(h->x, h->y, h->type);
     }
-    standin::UnitsReleaseBuilders(id);
+    if (g_unitPool) g_unitPool->ReleaseBuilders(id);
     standin::GroupsCancelAttackHouse(id);
     if (!g_unitPool) return;
     const ObjectPool& units = g_unitPool->pool();
@@ -541,8 +541,8 @@ void HousePool::PutUnitsOutside(House& h)
 void HousePool::RemoveFinished(uint16_t id, House& h)
 {
     PutUnitsOutside(h);
-    standin::UnitsAbortDeliveriesTo(id);
-    if (h.type == HouseKind::kInn) standin::UnitsAbortWalkToHouse(id);
+    if (g_unitPool) g_unitPool->AbortDeliveriesTo(id);
+    if (h.type == HouseKind::kInn && g_unitPool) g_unitPool->AbortWalkToHouse(id);
     if (g_terrainEditor) g_terrainEditor->LeaveRubble(h.x, h.y, h.type);
     if (IsComputer(h.owner)) standin::AiArmyDropHouseOrders(h.owner, id);
     if (h.type == HouseKind::kStorehouse && g_storePool) {
@@ -609,7 +609,7 @@ void HousePool::TickHouse(uint16_t id, House& h)
         break;
     case HouseState::kProducing:
         OfferAllOutput(id);
-        standin::HouseProductionTick(id);
+        h.ProductionTick();
         break;
     default:
         break;  // sites are driven by their builders
@@ -629,11 +629,11 @@ void HousePool::TickWorking(uint16_t id, House& h)
     }
     bool hungryLeft = false;
     if (h.type != HouseKind::kSchool && h.type != HouseKind::kUnitShop && h.type != HouseKind::kInn) {
-        hungryLeft = standin::HouseSendHungryOut(id);
+        hungryLeft = h.SendHungryOut() != 0;
     }
     if (!hungryLeft) {
-        if (standin::HouseCanProduce(id)) {
-            standin::HouseProduce(id);
+        if (h.CanProduce()) {
+            h.Produce();
         } else if (const HouseType* t = HouseTypes::Get(h.type)) {
             h.timer = t->restTime;
         }
@@ -762,7 +762,7 @@ uint16_t HousePool::NearestWorkSite(uint8_t player, uint8_t x, uint8_t y)
         const HouseType* t = HouseTypes::Get(h->type);
         if (!t) continue;
         const bool wanted = h->state == HouseState::kBuilding
-                                ? standin::HouseNeedsBuilder(id)
+                                ? GetUsed(id)->NeedsBuilder() != 0
                                 : h->IsFinished() && h->repair && h->hitPoints < t->maxHitPoints;
         if (!wanted) continue;
         const uint32_t d = NearDistance(int(h->x) - int(x), int(h->y) - int(y));

@@ -166,6 +166,13 @@ void RemovePlan(const Args& c)
     SoundFor(c.player, kSoundDone);
 }
 
+void JoinGroups(uint16_t group, uint16_t other)
+{
+    Group* g = g_groupPool->GetUsed(group);
+    Group* o = g_groupPool->GetUsed(other);
+    if (g && o && g != o) g->Join(*o);
+}
+
 void Dispatch(uint8_t code, const Args& c)
 {
     switch (code) {
@@ -174,7 +181,7 @@ void Dispatch(uint8_t code, const Args& c)
         break;
     case 3: OrderSoldierGroup(c, "Group::Halt"); break;
     case 4:
-        if (OwnedGroup(c, 0) && OwnedGroup(c, 1)) standin::GroupJoinWith(c.id(1), c.id(0));
+        if (OwnedGroup(c, 0) && OwnedGroup(c, 1)) JoinGroups(c.id(1), c.id(0));
         break;
     case 5: OrderSoldierGroup(c, "Group::Split"); break;
     case 7:

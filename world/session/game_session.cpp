@@ -192,7 +192,7 @@ uint8_t GameSession::Tick()
         }
         break;
     case 5:
-        standin::UnitsTickJobs();
+        if (g_unitPool) g_unitPool->TickJobs();
         break;
     case 8:
         if (g_terrainEditor) g_terrainEditor->GrowRow(h.tick / 10);

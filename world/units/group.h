@@ -44,6 +44,12 @@ struct Group {
     void Halt() { PostOrder(kOrderHalt, 0, 0, 0); }
     // An attack on the unit stops: the group halts.
     void CancelAttackUnit(uint16_t unitId);
+    // The other group's members move into this one as far as they fit; an emptied group is
+    // deleted. 0 for groups of another type or owner.
+    int Join(Group& other);
+    // A member fights a soldier: the members that walk or stand stop, and the group goes into
+    // battle.
+    void Alert();
     // Whether the unit is listed among the members.
     bool HasMember(uint16_t unitId) const;
 };

@@ -202,3 +202,38 @@ void Group::CancelAttackUnit(uint16_t unitId)
 {
     if (runningOrder == kOrderAttackUnit && static_cast<uint16_t>(orderState) == unitId) Halt();
 }
+
+int Group::Join(Group& other)
+{
+    if (&other == this || other.groupType != groupType || other.owner != owner) return 0;
+    // Moved one by one in list order: the first member of the other list moves each time.
+    while (other.memberCount > 0 && memberCount < kGroupMaxMembers) {
+        const uint16_t unitId = other.members[0];
+        if (unitId == kNoUnit || !AddMember(unitId)) break;
+        other.RemoveMember(unitId);
+    }
+    if (other.memberCount == 0) {
+        const uint16_t gone = other.index;
+        if (g_session) g_session->NotifyAllAi(gone);
+        if (g_groupPool) g_groupPool->Delete(gone);
+        ClampColumns();
+        ChooseLeader();
+        return 1;
+    }
+    ChooseLeader();
+    other.ChooseLeader();
+    return 1;
+}
+
+void Group::Alert()
+{
+    if (runningOrder == 8) return;
+    for (uint16_t m : members) {
+        Unit* u = MemberUnit(m);
+        if (!u || u->action >= kActionStormRun) continue;
+        u->FreeRoute();
+        u->SetIdle();
+        u->wantedFacing = kNoFacing;
+    }
+    runningOrder = 8;
+}

@@ -89,7 +89,14 @@ constexpr size_t kCarrierJob = 46;
 constexpr size_t kWorkStage = 45;
 constexpr size_t kWorkByte = 46;
 constexpr size_t kWorkTarget = 47;
+constexpr size_t kWorkCounter = 46;
+constexpr size_t kSiteHeight = 49;
 constexpr size_t kSiteHouseType = 50;
+constexpr size_t kLevelCellsLeft = 51;
+// working citizens outside (phase 6)
+constexpr size_t kProduct = 45;
+constexpr size_t kWorkTicks = 49;
+constexpr size_t kWorkFacing = 51;
 // soldiers
 constexpr size_t kSoldierZero = 45;
 constexpr size_t kGroupId = 47;
@@ -105,6 +112,8 @@ enum UnitThought : uint8_t {
     kThoughtHungry = 0,
     kThoughtGoingHome = 1,
     kThoughtGoingToWork = 2,
+    kThoughtWaitingForStone = 3,
+    kThoughtWaitingForWare = 4,
     kThoughtHungryWalking = 5,
     kThoughtBored = 6,
 };
@@ -176,10 +185,35 @@ struct Unit {
     void ResetAction();
     void ClearCarry();
     void SetIdle();
+    // SetIdle for a unit that may hold open work: a carrier's job is reopened (a ware already
+    // picked up is lost) and a builder on its way lets its plan go, so no job or plan waits
+    // for ever on a unit that gave it up.
+    void SetIdleReleasingWork();
+    void ResetHitPoints();
+    void Feed();
+    void DropJob();
+    // The walk's route is freed (only while walking).
+    void FreeRoute();
     // Errands over routes and the map.
     int WalkTo(uint8_t toX, uint8_t toY, uint32_t checkGoal, uint32_t preferRoads);
+    int WalkToHouse(uint16_t house);
+    int WalkToHouseFree(uint16_t house);
+    int Reroute();
+    int FindWalkableNear(uint8_t& outX, uint8_t& outY) const;
+    int GoEat();
     int GoHome();
+    int GoHomeFree();
+    // Carriers.
+    void TakeWareFromHouse(uint16_t house);
     int StartDelivery();
+    int DeliveryStep();
+    // Combat.
+    int IsHostileTo(uint8_t player) const;
+    uint16_t FindAdjacentEnemy() const;
+    int StartFight(uint16_t opponent);
+    void StartAttackHouse(uint16_t house, uint8_t direction);
+    void StartShootHouse(uint16_t house);
+    void Die();
 
 private:
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this); }

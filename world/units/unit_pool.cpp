@@ -3,7 +3,9 @@
 #include "sys/byte_io.h"
 #include "world/units/group_pool.h"
 #include "world/houses/house_pool.h"
-#include "world/manager_standins.h"
+#include "world/map/map_search.h"
+#include "world/map/terrain_editor.h"
+#include "world/players/player_stats.h"
 #include "world/map/map_cursor.h"
 #include "world/houses/plan_pool.h"
 #include "world/units/route_pool.h"
@@ -103,9 +105,9 @@ uint16_t UnitPool::Create(uint8_t type, uint8_t owner, uint8_t x, uint8_t y)
         return id;
     }
     InitPerson(u, owner);
-    standin::PlayerStatsUnitAdded(owner, type);
+    if (g_playerStats) g_playerStats->UnitAdded(owner, type);
     if (u.IsSoldier() && !PlaceInGroup(id)) return Delete(id);
-    standin::RevealAroundUnit(id);
+    if (g_terrainEditor) g_terrainEditor->RevealAroundUnit(id);
     return id;
 }
 
@@ -175,7 +177,7 @@ uint16_t UnitPool::Delete(uint16_t id)
     Unit* u = GetUsed(id);
     if (!u) return kNoUnit;
     LeaveTile(id, *u);
-    if (u->IsPerson()) standin::PlayerStatsUnitRemoved(u->owner, u->type);
+    if (u->IsPerson() && g_playerStats) g_playerStats->UnitRemoved(u->owner, u->type);
     pool_.Release(id);
     return kNoUnit;
 }
@@ -208,11 +210,10 @@ void UnitPool::ReleaseHome(Unit& u)
 {
     const uint16_t house = u.home;
     u.home = 0xFFFF;
-    const House* h = g_housePool ? g_housePool->GetUsed(house) : nullptr;
+    House* h = g_housePool ? g_housePool->GetUsed(house) : nullptr;
     if (!h) return;
-    const uint8_t type = h->type;
     if (g_transportJobPool) g_transportJobPool->AddDemand(house, u.type);
-    if (type != kBarracksType) standin::HouseWorkerLost(house);
+    if (h->type != kBarracksType) h->WorkerLost();
 }
 
 void UnitPool::SettleBuilderWork(Unit& u)
@@ -428,7 +429,7 @@ int UnitPool::StepToNeighbour(uint16_t id, uint8_t direction)
     default: offsetY = -40 - e; break;
     }
     u.stepOffsetY = static_cast<int8_t>(offsetY);
-    if (u.IsPerson()) standin::RevealAroundUnit(id);
+    if (u.IsPerson() && g_terrainEditor) g_terrainEditor->RevealAroundUnit(id);
     return 1;
 }
 
@@ -516,10 +517,12 @@ int UnitPool::PlaceNear(uint16_t id, uint8_t x, uint8_t y)
     Unit* found = GetUsed(id);
     if (!found) return 0;
     Unit& u = *found;
-    uint8_t toX = 0;
-    uint8_t toY = 0;
-    if (!g_terrainMap || !g_terrainMap->Tiles() ||
-        !standin::SpiralFreeTile(u.owner, x, y, toX, toY) || !g_terrainMap->InMap(toX, toY)) {
+    uint8_t spots[2 * MapSearch::kMaxSpiralResults] = {};
+    const bool spotFound = g_terrainMap && g_terrainMap->Tiles() &&
+                           MapSearch::Spiral(MapSearch::kFreeTile, x, y, u.owner, spots) > 0;
+    const uint8_t toX = spots[0];
+    const uint8_t toY = spots[1];
+    if (!spotFound || !g_terrainMap->InMap(toX, toY)) {
         // Removed rather than only deleted, so that no house, job or group keeps it.
         Remove(id);
         return 0;
@@ -536,6 +539,6 @@ int UnitPool::PlaceNear(uint16_t id, uint8_t x, uint8_t y)
     } else if (u.phase == 1) {
         going = u.GoHome();
     }
-    if (!going) u.SetIdle();
+    if (!going) u.SetIdleReleasingWork();
     return 1;
 }

@@ -33,8 +33,40 @@ public:
     void Tick();
     void TickCondition();
 
+    // The id of a record of this pool.
+    uint16_t IdOf(const Unit& u) const;
+
     // Movement between tiles.
     int StepToNeighbour(uint16_t id, uint8_t direction);
+    // An idle unit makes way for a walker; 1 when it stepped.
+    int StepAside(uint16_t id);
+    void DoorStep(uint16_t id, uint8_t direction, uint8_t doorA, uint8_t doorB);
+    int SwapPlaces(uint16_t walker, uint8_t direction);
+
+    // Doors, queues and occupants.
+    void EnterHouse(uint16_t id, uint16_t house);
+    int LeaveHouse(uint16_t id, uint16_t house);
+    void QueueAtHouse(uint16_t house, uint16_t id);
+    void GoInside(uint16_t house, uint16_t id);
+    void RemoveFromHouseQueue(uint16_t house, uint16_t id);
+    void MergeWithNearbyGroup(uint16_t id);
+
+    // Job dispatch (every tenth tick).
+    void TickJobs();
+    void DispatchJobs(uint8_t player);
+
+    // Builders at plans and sites.
+    void StartPlanWork(uint16_t id);
+    void StartSiteWork(uint16_t id, uint16_t house);
+    void BuilderWork(uint16_t id);
+    void StartOutsideWork(uint16_t id);
+
+    // Services to houses.
+    void AbortDeliveriesTo(uint16_t house);
+    void AbortWalkToHouse(uint16_t house);
+    void ReleaseBuilders(uint16_t house);
+    // A ground delivery was handed over or dropped: the builder waiting for it stops waiting.
+    void ForgetGroundJob(uint16_t job);
 
     // Services for other managers.
     int IsSoldierOf(uint16_t id, uint8_t player);
@@ -66,6 +98,22 @@ public:
     void UpdateAnimal(uint16_t id);
 
 private:
+    void OnArrival(uint16_t id);
+    void UpdateBlocked(uint16_t id, Unit& u);
+    void UpdateDetourWait(uint16_t id, Unit& u);
+    void UpdateLongDetour(uint16_t id, Unit& u);
+    int ResolveBlock(uint16_t walker, uint16_t blocker);
+    int SideStep(uint16_t walker);
+    int Detour(uint16_t walker, uint8_t direction);
+    int SwapAround(uint16_t walker);
+    int StepOrMakeWay(uint16_t id, uint8_t direction);
+    void MeleeBlow(uint16_t id, Unit& u);
+    void RangedShot(uint16_t id, Unit& u, uint8_t tx, uint8_t ty, bool atHouse, uint8_t targetOwner);
+    void IdleBuilder(uint16_t id, Unit& u);
+    void BuildRoadOrField(uint16_t id, Unit& u);
+    void LevelSite(uint16_t id, Unit& u);
+    void BuildSite(uint16_t id, Unit& u);
+    void WorkSound(Unit& u);
     uint16_t CreateAroundStore(uint8_t type, uint8_t owner, uint8_t x, uint8_t y);
     void InitAnimal(Unit& u);
     void InitPerson(Unit& u, uint8_t owner);

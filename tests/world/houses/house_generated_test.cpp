@@ -97,9 +97,6 @@ TEST_F(GeneratedTown, NoDeliveryFromStoreToStore)
 
 TEST_F(GeneratedTown, DestroyingAHouseAndASite)
 {
-    standin::g_records.spiralFree = true;
-    standin::g_records.spiralX = 30;
-    standin::g_records.spiralY = 30;
     const uint16_t worker = units.Create(12, 0, 40, 40);
     units.Get(worker)->action = kActionInside;
     units.Get(worker)->SetU16At(UnitField::kInsideNext, kNoUnit);
@@ -114,7 +111,8 @@ TEST_F(GeneratedTown, DestroyingAHouseAndASite)
 
     houses.Destroy(armourer);
     EXPECT_GT(CountAround(18, IsRubble), 0) << "rubble left";
-    EXPECT_EQ(+units.Get(worker)->x, 30) << "put outside";
+    EXPECT_EQ(+map->Tile(units.Get(worker)->x, units.Get(worker)->y)->unit, worker) << "put outside";
+    EXPECT_FALSE(map->Tile(units.Get(worker)->x, units.Get(worker)->y)->IsHouseTile());
     EXPECT_EQ(+units.Get(worker)->action, kActionIdle);
     EXPECT_EQ(+map->Tile(18, kRow)->house, Tile::kNone);
 

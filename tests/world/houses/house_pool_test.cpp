@@ -149,25 +149,20 @@ TEST_F(HousePoolTest, WorkingHouseCountsDownThenProducesOrRests)
     const uint16_t id = Place(kProducer, 10);
     House& h = *houses.Get(id);
     h.timer = 2;
+    h.wares.outputStock[0] = 5;  // full: nothing can be made
     houses.Tick();
     houses.Tick();
     EXPECT_EQ(+h.timer, 0);
-    EXPECT_FALSE(Traced("House::Produce " + std::to_string(id)));
+    EXPECT_EQ(+h.state, HouseState::kWorking);
     houses.Tick();
     EXPECT_EQ(+h.timer, 6) << "cannot produce: rest";
-    EXPECT_TRUE(Traced("House::SendHungryOut " + std::to_string(id)));
+    EXPECT_EQ(+h.state, HouseState::kWorking);
 
-    standin::g_records.canProduce = {id};
+    h.wares.outputStock[0] = 0;
     h.timer = 0;
     houses.Tick();
-    EXPECT_TRUE(Traced("House::Produce " + std::to_string(id)));
-
-    // Hungry workers leaving hold production back.
-    host.trace.clear();
-    standin::g_records.hungryLeave = {id};
-    h.timer = 0;
-    houses.Tick();
-    EXPECT_FALSE(Traced("House::Produce " + std::to_string(id)));
+    EXPECT_EQ(+h.state, HouseState::kProducing);
+    EXPECT_EQ(+h.timer, 4) << "the work time";
 }
 
 // ---- where a ware goes ---------------------------------------------------------------------
@@ -323,6 +318,7 @@ TEST_F(DestinationTest, AStorehouseWithoutItsStoreIsNeverUsed)
 
 TEST_F(HousePoolTest, NearestWorkSiteAndInn)
 {
+    HouseTypes::Edit(town::kSiteType)->buildSteps[0] = 4;
     const uint16_t site = Site(30);
     const uint16_t damaged = Place(kProducer, 14);
     EXPECT_EQ(houses.NearestWorkSite(0, 10, kRow), kNoHouse);
@@ -330,11 +326,10 @@ TEST_F(HousePoolTest, NearestWorkSiteAndInn)
     EXPECT_EQ(houses.NearestWorkSite(0, 10, kRow), kNoHouse) << "no repair flag";
     houses.Get(damaged)->ToggleRepair();
     EXPECT_EQ(houses.NearestWorkSite(0, 10, kRow), damaged);
-    standin::g_records.needBuilder = {site};
+    houses.Get(site)->site.materialsDelivered[0] = 1;
     EXPECT_EQ(houses.NearestWorkSite(0, 28, kRow), site);
     EXPECT_EQ(houses.NearestWorkSite(1, 28, kRow), kNoHouse);
     houses.Get(damaged)->ToggleRepair();
-    EXPECT_TRUE(Traced("UnitPool::ReleaseBuilders " + std::to_string(damaged)));
 
     EXPECT_EQ(houses.NearestInn(10, kRow, 0), kNoHouse);
     const uint16_t nearInn = Place(kInn, 20);
@@ -416,9 +411,6 @@ TEST_F(HousePoolTest, AnimalFarmsDrawFromTheGameRandomOnlyWithAnimals)
 
 TEST_F(HousePoolTest, DestroyingAFinishedHouseLeavesRubbleAndPutsItsUnitsOutside)
 {
-    standin::g_records.spiralFree = true;
-    standin::g_records.spiralX = 30;
-    standin::g_records.spiralY = 30;
     const uint16_t source = Place(kProducer, 10);
     const uint16_t id = Place(kWorkshopA, 20);
     House& h = *houses.Get(id);
@@ -451,13 +443,12 @@ TEST_F(HousePoolTest, DestroyingAFinishedHouseLeavesRubbleAndPutsItsUnitsOutside
     EXPECT_EQ(CountAround(20, IsRubble), 9) << "rubble left";
     EXPECT_EQ(CountAround(20, IsSiteGround), 1) << "no site ground removed";
     EXPECT_EQ(CountAround(20, IsHouse), 0) << "house tiles cleared";
-    EXPECT_TRUE(Traced("UnitPool::AbortDeliveriesTo " + std::to_string(id)));
     EXPECT_TRUE(Traced("SoundAt 70,20,20"));
     EXPECT_TRUE(Traced("PlayerStats::HouseRemoved 0,2"));
     for (uint16_t u : {inside1, inside2, queued}) {
         ASSERT_NE(units.GetUsed(u), nullptr) << "unit " << u;
         EXPECT_EQ(+units.Get(u)->action, kActionIdle);
-        EXPECT_EQ(+units.Get(u)->x, 30);
+        EXPECT_EQ(+map->Tile(units.Get(u)->x, units.Get(u)->y)->unit, u) << "put outside";
     }
     EXPECT_EQ(+units.Get(resident)->home, 0xFFFF);
     EXPECT_TRUE(Deliveries().empty()) << "the delivery to it is gone";

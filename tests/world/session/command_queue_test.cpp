@@ -185,7 +185,6 @@ TEST_F(CommandTest, OwnershipAndArgumentTable)
     const Row rows[] = {
         {1, 13, {5}, {"House::ToggleRepair 5"}, {500}},
         {3, 13, {7}, {"Group::Halt 3"}, {2000}},
-        {4, 13, {3, 4}, {"Group::JoinWith 4,3"}, {3, 99}},
         {5, 13, {7}, {"Group::Split 3"}, {8}},
         {7, 13, {3, 10, 11, 2}, {"Group::Walk 3,10,11,2"}, {3, 10, 11, 8}},
         {7, 13, {3, 10, 11, 255}, {"Group::Walk 3,10,11,255"}, {3, 96, 11, 255}},

@@ -40,7 +40,6 @@ Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
     case 3:
         if (computerPlayer1) l.push_back("Ai::Tick 1");
         break;
-    case 5: l.push_back("UnitPool::TickJobs"); break;
     }
     if (tick % 100 == 20) {
         for (const char* s : {"GameSession::CheckMissionEnd"}) {

@@ -14,6 +14,7 @@
 #include "world/map/map_cursor.h"
 #include "world/units/route_pool.h"
 #include "world/map/terrain_map.h"
+#include "world/players/player_stats.h"
 #include "world/houses/transport_job_pool.h"
 #include "world/units/unit_pool.h"
 #include "world/units/unit_types.h"
@@ -50,11 +51,13 @@ protected:
         g_unitPool = &units;
         g_routePool = &routes;
         g_groupPool = &groups;
+        g_playerStats = &stats;
     }
 
     void TearDown() override
     {
         g_unitPool = nullptr;
+        g_playerStats = nullptr;
         g_routePool = nullptr;
         g_groupPool = nullptr;
         g_terrainMap = nullptr;
@@ -146,4 +149,5 @@ protected:
     UnitPool units;
     RoutePool routes;
     GroupPool groups;
+    PlayerStats stats{kMaxPlayers};
 };

@@ -28,8 +28,7 @@ TEST_F(UnitPoolTest, CitizenStartsInItsDefaults)
     EXPECT_EQ(+u.animExtra, 255);
     EXPECT_EQ(+u.stepLeft, 0);
     EXPECT_EQ(+map->Tile(5, 6)->unit, id);
-    EXPECT_TRUE(Logged("PlayerStats::UnitAdded 1,3"));
-    EXPECT_TRUE(Logged("TerrainEditor::RevealAroundUnit " + std::to_string(id)));
+    EXPECT_EQ(+stats.Get(1)->unitsTotal, 1);
     CheckInvariants();
 }
 
@@ -58,7 +57,7 @@ TEST_F(UnitPoolTest, AnimalsTakeTheirOwnerFromTheirKind)
         EXPECT_EQ(+u.thought, 255);
         EXPECT_EQ(+u.wantedFacing, 255);
     }
-    EXPECT_FALSE(Logged("PlayerStats::UnitAdded 2,30")) << "animals are not counted";
+    EXPECT_EQ(+stats.Get(2)->unitsTotal, 0) << "animals are not counted";
     CheckInvariants();
 }
 
@@ -157,8 +156,7 @@ TEST_F(FullGroupPool, SoldierJoinsTheFirstGroupOfItsKindWithRoom)
     log.clear();
     EXPECT_EQ(units.Create(19, 0, 5, 1), kNoUnit);
     EXPECT_EQ(+map->Tile(5, 1)->unit, kNoUnit);
-    EXPECT_TRUE(Logged("PlayerStats::UnitAdded 0,19"));
-    EXPECT_TRUE(Logged("PlayerStats::UnitRemoved 0,19"));
+    EXPECT_EQ(+stats.Get(0)->unitsTotal, 3) << "counted and uncounted again";
     EXPECT_EQ(units.pool().count(), 4u);
     (void)b;
     CheckInvariants();
@@ -186,7 +184,7 @@ TEST_F(UnitPoolTest, DeleteClearsOnlyItsOwnTile)
     EXPECT_EQ(+map->Tile(4, 4)->unit, first);
     EXPECT_EQ(units.Delete(first), kNoUnit);
     EXPECT_EQ(+map->Tile(4, 4)->unit, kNoUnit);
-    EXPECT_TRUE(Logged("PlayerStats::UnitRemoved 0,1"));
+    EXPECT_EQ(+stats.Get(0)->unitsTotal, 0);
     EXPECT_EQ(units.Delete(first), kNoUnit) << "a free slot is left alone";
     EXPECT_EQ(units.pool().count(), 0u);
 }

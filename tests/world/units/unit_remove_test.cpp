@@ -93,8 +93,9 @@ TEST_F(UnitRemove, WalkingCarrierFreesItsRouteAndReopensItsJob)
     EXPECT_EQ(+jobs.Get(job)->state, JobState::kNoSource) << "the job is open again";
     EXPECT_EQ(+jobs.Get(job)->age, 0);
     EXPECT_TRUE(HasDemand(home, 0));
-    EXPECT_TRUE(Logged("House::WorkerLost " + std::to_string(home)));
-    EXPECT_TRUE(Logged("PlayerStats::UnitRemoved 0,0"));
+    EXPECT_EQ(+houses.Get(home)->state, HouseState::kWaitingForWorker) << "the house waits for a worker";
+    EXPECT_EQ(+houses.Get(home)->workerInside, 0);
+    EXPECT_EQ(+stats.Get(0)->unitsTotal, 0);
     EXPECT_EQ(+map->Tile(2, 2)->unit, kNoUnit);
     EXPECT_EQ(units.GetUsed(id), nullptr);
     CheckInvariants();
@@ -123,7 +124,7 @@ TEST_F(UnitRemove, BarracksKeepsItsStateWhenItsUnitGoes)
     units.Get(id)->home = barracks;
     units.Remove(id);
     EXPECT_TRUE(HasDemand(barracks, 13));
-    EXPECT_FALSE(Logged("House::WorkerLost " + std::to_string(barracks)));
+    EXPECT_NE(+houses.Get(barracks)->state, HouseState::kWaitingForWorker);
 }
 
 TEST_F(UnitRemove, IdsFromASaveAreCheckedFirst)
@@ -325,7 +326,6 @@ TEST_F(UnitRemove, AnimalsAreOnlyDeleted)
     units.Remove(id);
     EXPECT_EQ(units.GetUsed(id), nullptr);
     EXPECT_EQ(houses.Get(tower)->TowerTarget(), id) << "towers are not told of animals";
-    EXPECT_FALSE(Logged("PlayerStats::UnitRemoved 7,30"));
 }
 
 TEST_F(UnitRemove, PlaceNearWithoutRoomRemovesCleanly)
