@@ -18,12 +18,12 @@ void WareTally::Delivered(uint8_t player, uint8_t ware)
     if (Valid(player, ware)) ++delivered_[player][ware];
 }
 
-uint32_t WareTally::Produced(uint8_t player, uint8_t ware) const
+uint32_t WareTally::ProducedOf(uint8_t player, uint8_t ware) const
 {
     return Valid(player, ware) ? produced_[player][ware] : 0;
 }
 
-uint32_t WareTally::Delivered(uint8_t player, uint8_t ware) const
+uint32_t WareTally::DeliveredOf(uint8_t player, uint8_t ware) const
 {
     return Valid(player, ware) ? delivered_[player][ware] : 0;
 }
@@ -31,13 +31,13 @@ uint32_t WareTally::Delivered(uint8_t player, uint8_t ware) const
 uint32_t WareTally::ProducedBy(uint8_t player) const
 {
     uint32_t sum = 0;
-    for (uint8_t w = 0; w < kWares; ++w) sum += Produced(player, w);
+    for (uint8_t w = 0; w < kWares; ++w) sum += ProducedOf(player, w);
     return sum;
 }
 
 uint32_t WareTally::DeliveredBy(uint8_t player) const
 {
     uint32_t sum = 0;
-    for (uint8_t w = 0; w < kWares; ++w) sum += Delivered(player, w);
+    for (uint8_t w = 0; w < kWares; ++w) sum += DeliveredOf(player, w);
     return sum;
 }

@@ -14,8 +14,8 @@ public:
     void Delivered(uint8_t player, uint8_t ware);
     uint32_t ProducedBy(uint8_t player) const;
     uint32_t DeliveredBy(uint8_t player) const;
-    uint32_t Produced(uint8_t player, uint8_t ware) const;
-    uint32_t Delivered(uint8_t player, uint8_t ware) const;
+    uint32_t ProducedOf(uint8_t player, uint8_t ware) const;
+    uint32_t DeliveredOf(uint8_t player, uint8_t ware) const;
 
 private:
     uint32_t produced_[kMaxPlayers][kWares] = {};

@@ -30,23 +30,22 @@ DoorValues DoorOf(const House& h)
 
 // Appends a unit to a chain of units linked through the field at next; the walk is bounded
 // so that a damaged save with a cycle cannot hang the tick.
-void Append(uint16_t& head, uint16_t id, size_t next)
+// Returns the chain's head.
+uint16_t Append(uint16_t head, uint16_t id, size_t next)
 {
-    if (head == kNoUnit) {
-        head = id;
-        return;
-    }
+    if (head == kNoUnit) return id;
     uint16_t at = head;
     for (uint32_t steps = 0; steps < UnitPool::kCapacity; ++steps) {
         Unit* u = g_unitPool->GetUsed(at);
-        if (!u) return;
+        if (!u) return head;
         const uint16_t after = u->U16At(next);
         if (after == kNoUnit || after == id) {
             if (after == kNoUnit) u->SetU16At(next, id);
-            return;
+            return head;
         }
         at = after;
     }
+    return head;
 }
 
 void LeaveTileField(uint16_t id, const Unit& u)
@@ -170,7 +169,7 @@ void UnitPool::QueueAtHouse(uint16_t house, uint16_t id)
     u->FreeRoute();
     u->action = kActionInQueue;
     u->ResetAction();
-    Append(h->queue, id, UnitField::kQueueNext);
+    h->queue = Append(h->queue, id, UnitField::kQueueNext);
     u->SetU16At(UnitField::kQueueHouse, house);
     u->SetU8At(UnitField::kQueueDelay, kQueueDelay);
     LeaveTileField(id, *u);
@@ -230,7 +229,7 @@ void UnitPool::GoInside(uint16_t house, uint16_t id)
     u->action = kActionInside;
     u->ResetAction();
     u->SetU16At(UnitField::kInsideHouse, house);
-    Append(h->occupants, id, UnitField::kInsideNext);
+    h->occupants = Append(h->occupants, id, UnitField::kInsideNext);
     LeaveTileField(id, *u);
 }
 

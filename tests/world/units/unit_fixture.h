@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/world/world_invariants.h"
 #include "world/units/group_pool.h"
 #include "world/manager_standins.h"
 #include "world/map/map_cursor.h"
@@ -91,6 +92,7 @@ protected:
     // and every used route belongs to one walker.
     void CheckInvariants()
     {
+        ASSERT_EQ(invariants::Check(), "");
         const ObjectPool& pool = units.pool();
         uint32_t walkerRoutes = 0;
         for (uint32_t i = 0; i < pool.capacity(); ++i) {
