@@ -9,10 +9,13 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <mutex>
 
+#include "platform/crash/module_info.h"
+#include "platform/crash/stack_walk.h"
 #include "platform/os/message.h"
 #include "sdk/src/base/tavo_settings.h"
 
@@ -91,6 +94,26 @@ bool DebuggerAttached()
 }
 
 thread_local int t_traceDepth = 0;
+
+constexpr size_t kMaxDumpedFrames = 1024;
+
+const char* BaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void DumpFrame(uintptr_t address)
+{
+    crash::AddressInfo where;
+    const bool mapped = crash::DescribeAddress(address - 1, where);
+    const char* module = mapped && where.module[0] ? BaseName(where.module) : "<no module>";
+    if (where.symbol[0])
+        os::DebugPrintf("%8.8lX: %s! %s + %lu bytes\r\n", static_cast<unsigned long>(address), module, where.symbol,
+                        static_cast<unsigned long>(where.displacement + 1));
+    else
+        os::DebugPrintf("%8.8lX: %s! <no symbol>\r\n", static_cast<unsigned long>(address), module);
+}
 
 } // namespace
 
@@ -208,6 +231,17 @@ CCallTrace::~CCallTrace()
     --t_traceDepth;
     os::DebugPrintf("LEAVE %s\n", name_);
     DebugLogPrintf(TraceLevel::Calls, "LEAVE %s", name_);
+}
+
+void DumpStack()
+{
+    static std::mutex dumpMutex;
+    std::lock_guard<std::mutex> guard(dumpMutex);
+    uintptr_t addresses[kMaxDumpedFrames];
+    const size_t count = crash::CurrentStack(addresses, kMaxDumpedFrames);
+    os::DebugOutput("Stack:\n");
+    for (size_t i = 0; i < count; ++i) DumpFrame(addresses[i]);
+    os::DebugOutput("Stack end.\n");
 }
 
 int CCallTrace::Depth()

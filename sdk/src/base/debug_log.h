@@ -62,6 +62,10 @@ void ConfigureDebugLog(TraceLevel level, const std::string& folder);
 // Closes the log; the next line reads the settings again.
 void ResetDebugLog();
 
+// The calling thread's stack on the debug output: "Stack:", a line per frame
+// (at most 1024) with its module and function, then "Stack end.".
+void DumpStack();
+
 // ENTER and LEAVE on the debug output (and in the log at the Calls level)
 // around a traced call. Entering while the thread is already inside one is a
 // fault of the tracing itself: it stops in a debugger when one is attached.

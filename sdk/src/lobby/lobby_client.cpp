@@ -13,6 +13,7 @@
 #include "sdk/src/lobby/payload_reader.h"
 #include "sdk/src/lobby/identify.h"
 #include "platform/os/locale_country.h"
+#include "sdk/src/base/crash_report.h"
 #include "sdk/src/net/network_poll_thread.h"
 #include "platform/net/socket_api.h"
 #include "sdk/src/base/tavo_settings.h"
@@ -46,6 +47,7 @@ CLobbyClient::CLobbyClient(os::Clock* clock)
 {
     SetClock(clock);
     lastKeepAliveMs_ = lastStatusMs_ = this->clock().Now();
+    CrashReportSetPath(kLobbyCrashReportPath);
     ReadInstallationGuid(installationGuid_);
     CopyField(countryCode_, os::LocaleCountryCode());
     pollThread_ = new CNetworkPollThread(this, clock);

@@ -10,6 +10,7 @@
 
 #include "platform/os/message.h"
 #include "platform/os/module_path.h"
+#include "sdk/src/base/crash_report.h"
 #include "sdk/src/base/named_lock.h"
 #include "sdk/src/base/thread_pool.h"
 #include "sdk/src/lobby/lobby_client.h"
@@ -60,6 +61,7 @@ struct LoadTimeObjects {
     standin::TempFileCache tempFiles;
     standin::DispatcherJob dispatcherJob;
     CNamedLock globalLock{"GlobalLock"};
+    CCrashReportInstallation crashReport;
     standin::PlayerContainer players;
     CSocketRegistry& sockets = CSocketRegistry::Global();
 };

@@ -184,3 +184,21 @@ TEST_F(LibraryLog, TracedCallsWriteEnterAndLeave)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DebugStack, DumpNamesModulesAndFunctionsOfTheCallingThread)
+{
+    os::SetDebugOutput(true);
+    testing::internal::CaptureStderr();
+    DumpStack();
+    const std::string output = testing::internal::GetCapturedStderr();
+    os::ClearDebugOutputSetting();
+    EXPECT_EQ(output.rfind("Stack:\n", 0), 0u) << output;
+    EXPECT_NE(output.find("test_sdk! "), std::string::npos) << output;
+    EXPECT_NE(output.find("DumpNamesModulesAndFunctions"), std::string::npos) << output;
+    EXPECT_NE(output.find(" bytes\r\n"), std::string::npos) << output;
+    EXPECT_EQ(output.substr(output.size() - 11), "Stack end.\n") << output;
+}
+
+} // namespace
