@@ -13,6 +13,7 @@
 
 #include "platform/registry/registry_store.h"
 #include "sdk/src/lobby/lobby_client.h"
+#include "tests/sdk/service/loaded_tavo.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -180,6 +181,29 @@ TEST_F(CrashReport, FromTheFirstLobbyClientOnReportsGoToErrorRpt)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "game.RPT"));
     const std::string report = ReadFileBytes(dir.path() / "error.rpt");
     EXPECT_NE(report.find("ACCESS_VIOLATION"), std::string::npos);
+}
+
+TEST_F(CrashReport, LibraryLoadedByTheGameReportsToErrorRptAfterItsStartup)
+{
+    const std::string folder = dir.path().string();
+    const int status = RunInChild([&] {
+        UseSettingsFolder(dir);
+        WriteGameDataPort(FreeUdpPort());
+        if (chdir(folder.c_str()) != 0) _exit(2);
+        LoadedTavo tavo;
+        if (!tavo.Open()) _exit(3);
+        tavo.startup();
+        if (!tavo.Service()) _exit(5);
+        HmCrashByBadWrite();
+        _exit(4);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::string report = ReadFileBytes(dir.path() / "error.rpt");
+    EXPECT_NE(report.find("Exception code: C0000005 ACCESS_VIOLATION\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("HmCrashByBadWrite+"), std::string::npos) << report;
+    // The base address is the library's own.
+    EXPECT_EQ(report.find("// Base Address: 00000000"), std::string::npos) << report;
 }
 
 TEST_F(CrashReport, ReportPathThatCannotBeOpenedStillPassesTheCrashOn)
