@@ -282,8 +282,11 @@ TEST(ThreadPool, WithoutWorkersJobsRunInQueueOrderOnOneThread)
 TEST(ThreadPool, StuckJobDoesNotHoldUpStop)
 {
     for (uint32_t maximum : {0u, 3u}) {
-        os::ScaledClock fast(100); // the 10 s limit passes in 100 ms
-        // Outlives the left thread, which may still be returning from the job.
+        // The clock and the handler outlive the left thread, which may still be returning
+        // from the job and reading the clock.
+        static std::vector<std::unique_ptr<os::ScaledClock>> keptClocks;
+        keptClocks.push_back(std::make_unique<os::ScaledClock>(100)); // the 10 s limit passes in 100 ms
+        os::ScaledClock& fast = *keptClocks.back();
         static std::vector<std::unique_ptr<NotingHandler>> kept;
         kept.push_back(std::make_unique<NotingHandler>());
         NotingHandler* handler = kept.back().get();
