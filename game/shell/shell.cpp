@@ -9,6 +9,7 @@
 #include "game/resources/text_library.h"
 #include "game/sound/music.h"
 #include "game/sound/sound_system.h"
+#include "game/sound/videos.h"
 #include "platform/audio/audio.h"
 #include "platform/display/window_events.h"
 #include "platform/input/key_codes.h"
@@ -136,7 +137,7 @@ bool RunGame(int& exit_code, uint8_t& result, GameKind& kind)
 
 void PlayResultVideo(uint8_t result, const GameKind& kind)
 {
-    standin::PlayVideo(ResultVideoName(result, kind.mission, kind.network));
+    PlayVideo(ResultVideoName(result, kind.mission, kind.network));
 }
 
 void AddZone(uint16_t id, const SYS_RECT& rect, uint8_t hot_key, uint16_t flags)
@@ -419,7 +420,7 @@ int WinMain()
     g_app.menuTexts = new TextLibrary();
     g_app.menuTexts->LoadFile("data\\misc\\setup.lib");
     if (!InitSystems()) return kExitNoSystems;
-    standin::PlayIntroVideos();
+    PlayIntroVideos();
 
     int lastResult = 6;
     for (;;) {

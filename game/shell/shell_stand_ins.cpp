@@ -6,7 +6,6 @@ namespace standin {
 
 namespace {
 
-std::vector<std::string> g_videos;
 std::vector<int> g_menuPhases;
 bool g_failNextStart = false;
 std::deque<PlayScreenEvent> g_playScreenEvents;
@@ -14,16 +13,6 @@ std::deque<PlayScreenEvent> g_playScreenEvents;
 }  // namespace
 
 PlayScreen* g_playScreen = nullptr;
-
-int PlayIntroVideos() { return 1; }
-
-int PlayVideo(const char* name)
-{
-    g_videos.emplace_back(name);
-    return 1;
-}
-
-const std::vector<std::string>& VideosPlayed() { return g_videos; }
 
 FrontEnd::FrontEnd(int last) : lastResult(last)
 {
@@ -59,7 +48,6 @@ bool WritePcxFile(const std::string&, const SYS_SURFACE*) { return false; }
 
 void ClearRecords()
 {
-    g_videos.clear();
     g_menuPhases.clear();
     g_failNextStart = false;
     PlayScreen::activations = 0;

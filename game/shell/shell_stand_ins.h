@@ -1,6 +1,6 @@
 #pragma once
 // STAND-INS. The shell calls these in place of pieces of the game that are not built
-// yet: the videos, the menus, the in-game interface (play
+// yet: the menus, the in-game interface (play
 // screen and its controls), the mission loader and the picture writer. Each keeps the
 // shape of the call the shell makes, does as little as it can, and is replaced when its
 // piece lands.
@@ -16,12 +16,6 @@
 struct SYS_SURFACE;
 
 namespace standin {
-
-// Videos: every video counts as missing.
-int PlayIntroVideos();
-int PlayVideo(const char* name);
-// The names PlayVideo was asked for, in order.
-const std::vector<std::string>& VideosPlayed();
 
 // Menus: the first menu phase (last result 6) starts new mission 1, every later
 // phase quits, since there are no menus to go back to.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/input/key_codes.h"
+#include "platform/os/clock.h"
 
 namespace platform {
 namespace {
@@ -248,7 +249,17 @@ InputResult ScriptedInput::ReadMouse(MouseReading& reading)
     return InputResult::kOk;
 }
 
-bool ScriptedInput::IsKeyDownNow(uint8_t code) { return (current_.keys[code] & 0x80) != 0; }
+bool ScriptedInput::IsKeyDownNow(uint8_t code)
+{
+    if (held_[code] && os::Reached(os::TickCount(), held_from_[code])) return true;
+    return (current_.keys[code] & 0x80) != 0;
+}
+
+void ScriptedInput::HoldKeyFrom(uint8_t code, uint32_t tick)
+{
+    held_[code] = true;
+    held_from_[code] = tick;
+}
 
 void ScriptedInput::NotePointer(int32_t x, int32_t y, uint16_t speed)
 {

@@ -54,6 +54,9 @@ public:
     void Click(int32_t x, int32_t y, Button button = kLeft);
     void SetFocus(bool focused);
     void LoseInput();
+    // The key reads as held by IsKeyDownNow from that time of the process clock on, whatever
+    // the queued frames say (a key pressed while the program is busy and reads no frames).
+    void HoldKeyFrom(uint8_t code, uint32_t tick);
 
     // A device that cannot be created, as on a machine without it.
     void SetDeviceAvailable(InputDevice device, bool available);
@@ -81,6 +84,8 @@ private:
 
     std::deque<Frame> queue_;
     Frame current_;
+    std::array<bool, 256> held_{};
+    std::array<uint32_t, 256> held_from_{};
     Device keyboard_;
     Device mouse_;
     int32_t pointer_x_ = 0;

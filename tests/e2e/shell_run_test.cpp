@@ -87,6 +87,13 @@ protected:
         });
     }
 
+    std::vector<std::string> Calls(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& c : calls_)
+            if (c.starts_with(prefix)) found.push_back(c);
+        return found;
+    }
     int Count(const std::string& call) const
     {
         return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
@@ -205,7 +212,10 @@ TEST_F(ShellRun, LeftMissionPlaysTheDefeatVideoAndReturnsToTheMenus)
     };
     EXPECT_EQ(WinMain(), kExitQuit);
     EXPECT_GE(g_gameHost.framesPresented, 30);
-    EXPECT_EQ(standin::VideosPlayed(), (std::vector<std::string>{"lost"}));
+    // The two intro videos, then "lost" (30 frames of 22050 Hz mono) after the mission.
+    EXPECT_EQ(Calls("SampleAlloc"), (std::vector<std::string>{"SampleAlloc -2 44100 0x30 22050 255 128 1",
+                                                              "SampleAlloc -2 17640 0x48 11025 255 128 1",
+                                                              "SampleAlloc -2 44100 0x30 22050 255 128 1"}));
     // The second menu phase opens on the defeat page (and the stand-in quits from it).
     EXPECT_EQ(standin::MenuPhases(), (std::vector<int>{6, 1}));
     EXPECT_FALSE(g_session->active());

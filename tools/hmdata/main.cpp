@@ -15,6 +15,7 @@
     X(WriteSprites)           \
     X(WriteMissions)          \
     X(WriteSounds)            \
+    X(WriteVideos)            \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);
