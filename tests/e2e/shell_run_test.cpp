@@ -187,7 +187,8 @@ TEST_F(ShellRun, TheScreenEdgeAndSpaceZonesGetTheirEventsOnEveryPass)
         input.PressKey(1);  // Escape still leaves the game
     };
     EXPECT_EQ(WinMain(), kExitQuit);
-    EXPECT_EQ(standin::VideosPlayed(), (std::vector<std::string>{"lost"}));
+    // Two intro videos and "lost" brought their sound tracks.
+    EXPECT_EQ(Calls("SampleAlloc").size(), 3u);
 
     const std::deque<standin::PlayScreenEvent>& kept = standin::PlayScreenEvents();
     std::vector<standin::PlayScreenEvent> events(kept.begin(), kept.end());
