@@ -102,12 +102,6 @@ void HousesTick()
     Call("HousePool::Tick");
     if (g_housePool) g_housePool->Tick();
 }
-uint8_t CheckMissionEnd()
-{
-    Call("GameSession::CheckMissionEnd");
-    return g_records.missionEnd;
-}
-
 void AiTick(uint8_t player) { Call("Ai::Tick", {player}); }
 void AiArmyTick(uint8_t player) { Call("AiArmy::Tick", {player}); }
 void AiOnAttacked(uint8_t player, uint16_t group, uint8_t x, uint8_t y)

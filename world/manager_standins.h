@@ -32,7 +32,6 @@ struct HouseRec {
 };
 struct Records {
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);
-    uint8_t missionEnd = 1;  // 1 running, 2 won, 3 lost
     bool netHost = false;
 };
 extern Records g_records;
@@ -53,7 +52,6 @@ void ProjectilesTick();
 void GroupsTick();
 void HousesTickSounds();
 void HousesTick();
-uint8_t CheckMissionEnd();
 
 // Computer players.
 void AiTick(uint8_t player);

@@ -237,7 +237,7 @@ void GameSession::ShowIncomingChat()
 
 uint8_t GameSession::MissionEndTest()
 {
-    uint8_t state = standin::CheckMissionEnd();
+    uint8_t state = CheckMissionEnd();
     if (state != 2 && state != 3) return 0;
     if (network() && standin::NetIsHost() && !endAcknowledged) {
         endRequest = true;

@@ -49,6 +49,9 @@ public:
     void SetLocalPlayer(uint8_t player) { image.header.localPlayer = player; }
     void SetPlayerCount(uint8_t count) { image.header.playerCount = count; }
 
+    // The end test of the tick: 1 running, 2 won, 3 lost (mission_end.cpp).
+    uint8_t CheckMissionEnd();
+
     bool ShowMessage(uint8_t player, uint16_t textId, uint8_t kind, uint8_t x, uint8_t y);
     void NotifyPlayer(uint8_t attacked, uint16_t attackerGroup, uint8_t x, uint8_t y, uint8_t kind);
     void NotifyAllAi(uint16_t group);
@@ -86,6 +89,7 @@ private:
     // 0 the tick went on, else the Run result that ends the step.
     uint8_t Tick();
     uint8_t MissionEndTest();
+    uint8_t CheckNetworkEnd();
     void RunCommands();
     void ShowIncomingChat();
 

@@ -4,6 +4,7 @@
 #include "sys/byte_io.h"
 #include "world/core/game_random.h"
 #include "world/session/message_log.h"
+#include "world/players/player_stats.h"
 #include "world/map/terrain_map.h"
 #include "world/units/unit_pool.h"
 #include "world/units/unit_types.h"
@@ -40,11 +41,6 @@ Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
     case 3:
         if (computerPlayer1) l.push_back("Ai::Tick 1");
         break;
-    }
-    if (tick % 100 == 20) {
-        for (const char* s : {"GameSession::CheckMissionEnd"}) {
-            l.push_back(s);
-        }
     }
     return l;
 }
@@ -204,13 +200,13 @@ TEST_F(SessionTest, WonEndTestReturnsInMidStep)
 {
     for (int i = 0; i < 17; ++i) Pass();
     g_session->image.header.ticksPerStep = 5;
-    standin::g_records.missionEnd = 2;
+    g_session->player(0).goals[0].type = kGoalEmpty;
     host.autosave = true;
     host.trace.clear();
     EXPECT_EQ(Pass(), GameSession::kWon);
     EXPECT_EQ(g_session->tick(), 20u) << "ticks 21 and 22 of the step do not run";
-    Lines tail(host.trace.end() - 3, host.trace.end());
-    EXPECT_EQ(tail, (Lines{"GameSession::CheckMissionEnd", "Host::MusicFadeOut", "Host::EndGame"}));
+    Lines tail(host.trace.end() - 2, host.trace.end());
+    EXPECT_EQ(tail, (Lines{"Host::MusicFadeOut", "Host::EndGame"}));
     EXPECT_EQ(host.Count("TerrainView::RedrawAll"), 0);
 }
 
@@ -232,7 +228,13 @@ TEST_F(SessionTest, EndTestResultsByKindOfGame)
         {3, kModeNetwork, true, true, GameSession::kLost, false},
     };
     for (const Case& c : cases) {
-        standin::g_records.missionEnd = c.state;
+        // Single player: a lost goal met now, or the never-met victory goal. Network: the
+        // local player alone with a house wins, without one it loses.
+        Goal lost{};
+        lost.type = 2;
+        lost.lost = 1;
+        g_session->player(0).goals[1] = c.state == 3 ? lost : Goal{kGoalEmpty, 0, 0, 0, 0, {}};
+        g_playerStats->Get(0)->housesTotal = c.state == 2 ? 1 : 0;
         standin::g_records.netHost = c.netHost;
         g_session->image.header.mode = c.mode;
         g_session->endAcknowledged = c.acknowledged;

@@ -27,6 +27,11 @@ protected:
         g_session->SetPlayerCount(2);
         g_session->SetLocalPlayer(0);
         for (int p = 0; p < 2; ++p) g_session->player(static_cast<uint8_t>(p)).present = 1;
+        // A victory goal that is never met keeps the game running past its end tests.
+        Goal never{};
+        never.type = 5;
+        never.victory = 1;
+        g_session->player(0).AddGoal(never);
         host.trace.clear();
     }
 
