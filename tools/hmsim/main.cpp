@@ -1,15 +1,16 @@
 // hmsim: the headless runner. Starts a session in a data folder (the empty world, a mission or
-// a save game), feeds scripted commands, runs to a tick on a virtual clock as fast as the
-// machine allows, and prints the tick rate and the world hash. A test and benchmark tool.
+// a save game), feeds scripted commands, runs to the end of the game or to a tick on a virtual
+// clock as fast as the machine allows, and prints how it ended, the tick rate and the world
+// hash. A test and benchmark tool.
 //
 //   hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE] [--save-at K FILE]
-//             [--stats]
+//             [--stats] [--messages]
 
 #include "tools/hmsim/command_file.h"
+#include "tools/hmsim/headless_host.h"
 
 #include "world/session/command_queue.h"
 #include "world/session/game_session.h"
-#include "game/shell/sprite_host.h"
 #include "world/houses/house_pool.h"
 #include "world/houses/store_pool.h"
 #include "world/players/ware_tally.h"
@@ -47,6 +48,7 @@ struct Options {
     uint32_t saveTick = 0;
     std::string saveFile;
     bool stats = false;
+    bool messages = false;
 };
 
 int Fail(const std::string& message)
@@ -59,7 +61,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE]\n"
-                 "             [--save-at K FILE] [--stats]\n");
+                 "             [--save-at K FILE] [--stats] [--messages]\n");
 }
 
 bool ParseCount(const char* text, uint32_t& out)
@@ -132,6 +134,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
             o.saveAt = true;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--messages") {
+            o.messages = true;
         } else {
             error = "unknown argument: " + a;
             return false;
@@ -290,7 +294,8 @@ int main(int argc, char** argv)
 
     os::VirtualClock clock(0, os::VirtualClock::Mode::Manual);
     os::ScopedClock scoped(clock);
-    SpriteHost host;
+    HeadlessHost host;
+    host.printMessages = o.messages;
     g_session->SetHost(&host);
     if (!StartSession(o, error)) {
         g_session->Shutdown();

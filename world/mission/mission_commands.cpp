@@ -1,7 +1,5 @@
-// What each mission keyword does. Keywords that set session, statistics or computer player
-// fields, the map itself and single units act here; those that build houses, roads, fields,
-// groups, wares, reveal circles or move the view are passed to the stand-ins until their
-// managers take them.
+// What each mission keyword does: every command calls the world's ordinary operation, so a
+// script builds the world that play would build. Groups in formation: mission_group.cpp.
 
 #include "world/mission/mission_loader.h"
 
@@ -11,6 +9,13 @@
 #include "world/players/player_stats.h"
 #include "world/map/terrain_map.h"
 #include "world/units/unit_pool.h"
+#include "world/units/group_pool.h"
+#include "world/houses/house_pool.h"
+#include "world/houses/house_types.h"
+#include "world/houses/store_pool.h"
+#include "world/map/map_search.h"
+#include "world/map/terrain_editor.h"
+#include "world/session/lan_slot_table.h"
 
 #include <string>
 
@@ -28,15 +33,14 @@ constexpr uint8_t kTacticOn = 1;
 constexpr int32_t kFirstScriptAnimal = 24;
 constexpr int32_t kAnimalShift = 6;
 constexpr int32_t kLastPlacedOnFree = 28;
-
-// Reads n arguments and hands the keyword to the stand-ins with the current player.
-void Pass(MissionLoader& m, const char* name, int n)
-{
-    std::string line = name;
-    line += " [" + std::to_string(m.currentPlayer) + "]";
-    for (int i = 0; i < n; ++i) line += (i ? "," : " ") + std::to_string(m.Arg());
-    if (m.CurrentIsPlayer()) standin::Log(line);
-}
+constexpr uint8_t kFieldOverlay = 1;
+constexpr uint8_t kWineFieldOverlay = 2;
+constexpr uint8_t kWineFieldSheet = 0;
+constexpr uint8_t kWineFieldGround = 55;
+constexpr uint8_t kWholeMap = 255;
+constexpr uint8_t kGroupFood = 250;
+constexpr uint8_t kKeepFacing = 255;
+constexpr uint8_t kSlots = 6;
 
 PlayerBlock* Current(MissionLoader& m)
 {
@@ -188,15 +192,19 @@ void AddGoal(MissionLoader& m, bool lost)
     bool valid = type >= 0 && type < kGoalTypes;
     g.type = uint8_t(type);
     switch (type) {
+    case 0: {
+        // A counter goal names its counter and threshold; without them it would be met at once.
+        const int32_t counter = m.Arg(), threshold = m.Arg();
+        valid = valid && counter >= 0 && counter <= Goal::kLastCounter;
+        g.params[0] = uint8_t(counter);
+        g.params[1] = uint8_t(threshold);
+        break;
+    }
     case 1:
         g.params[0] = 0;
         g.params[1] = 255;
         break;
-    case 2: {
-        const uint32_t tick = uint32_t(m.Arg());
-        for (int i = 0; i < 4; ++i) g.params[i] = uint8_t(tick >> (8 * i));
-        break;
-    }
+    case 2: g.SetTick(uint32_t(m.Arg())); break;
     case 3: case 4: case 6: case 7: case 8: {
         const int32_t p = m.Arg();
         // A goal about a player outside the table could never be tested.
@@ -210,18 +218,183 @@ void AddGoal(MissionLoader& m, bool lost)
     if (b && valid) b->AddGoal(g);
 }
 
+bool MapReady() { return g_terrainMap && g_terrainMap->Tiles(); }
+
+// Tiles named by a script are checked against the map before any tile is touched.
+bool InMap(int32_t x, int32_t y) { return MapReady() && g_terrainMap->InMap(x, y); }
+
 void ClearUp(MissionLoader& m)
 {
     const int32_t first = m.Arg();
-    if (first == 255) {
-        if (m.CurrentIsPlayer() && g_terrainMap && g_terrainMap->Tiles())
-            g_terrainMap->RevealAll(uint8_t(m.currentPlayer));
+    if (first == kWholeMap) {
+        if (m.CurrentIsPlayer() && MapReady()) g_terrainMap->RevealAll(uint8_t(m.currentPlayer));
         return;
     }
     const int32_t y = m.Arg(), r = m.Arg();
+    if (m.CurrentIsPlayer() && InMap(first, y) && g_terrainEditor)
+        g_terrainEditor->RevealCircle(uint8_t(first), uint8_t(y), r, uint8_t(m.currentPlayer));
+}
+
+void LayRoad(MissionLoader& m, int32_t x, int32_t y)
+{
+    if (InMap(x, y) && g_terrainEditor) g_terrainEditor->LayRoad(uint8_t(x), uint8_t(y), uint8_t(m.currentPlayer));
+}
+
+// A finished house of the type when it fits with its plan point below the anchor; it becomes
+// the last house.
+void PlaceFinishedHouse(MissionLoader& m, int32_t type, int32_t x, int32_t y)
+{
+    const HouseType* t = type >= 0 && type < kHouseTypeCount ? HouseTypes::Get(uint32_t(type)) : nullptr;
+    if (!t || !g_housePool || !InMap(x, y)) return;
+    const uint8_t p = uint8_t(m.currentPlayer);
+    const uint8_t px = uint8_t(x + t->entranceX), py = uint8_t(y + t->entranceY);
+    if (!MapSearch::CanPlaceHouse(px, py, uint8_t(type), p, nullptr)) return;
+    const uint16_t id = g_housePool->PlaceHouse(uint8_t(x), uint8_t(y), uint8_t(type), p);
+    if (id != kNoHouse) m.lastHouse = id;
+}
+
+void SetStock(MissionLoader& m)
+{
+    const int32_t x = m.Arg(), y = m.Arg();
+    PlayerBlock* b = Current(m);
+    if (!b) return;
+    LayRoad(m, x - 2, y + 1);
+    LayRoad(m, x - 1, y + 1);
+    LayRoad(m, x, y + 1);
+    LayRoad(m, x - 1, y);
+    if (!b->computer) {
+        b->startX = uint8_t(x);
+        b->startY = uint8_t(y);
+    }
+    PlaceFinishedHouse(m, HouseKind::kStorehouse, x, y);
+}
+
+void SetHouse(MissionLoader& m)
+{
+    const int32_t type = m.Arg(), x = m.Arg(), y = m.Arg();
+    if (m.CurrentIsPlayer()) PlaceFinishedHouse(m, type, x, y);
+}
+
+void SetHouseDamage(MissionLoader& m)
+{
+    const int32_t d = m.Arg();
+    House* h = g_housePool ? g_housePool->GetUsed(m.lastHouse) : nullptr;
+    if (!h || d <= 0) return;
+    if (standin::HouseDamage(*h, uint16_t(d > 0xFFFF ? 0xFFFF : d))) return;
+    g_housePool->Destroy(m.lastHouse);
+    m.lastHouse = MissionLoader::kNone;
+}
+
+void SetField(MissionLoader& m, bool wine)
+{
+    const int32_t x = m.Arg(), y = m.Arg();
+    if (!m.CurrentIsPlayer() || !InMap(x, y) || !g_terrainEditor) return;
+    if (wine) {
+        g_terrainMap->SetTerrain(uint8_t(x), uint8_t(y), kWineFieldSheet, kWineFieldGround);
+        g_terrainMap->Tile(uint8_t(x), uint8_t(y))->SetVariant(0);
+    }
+    g_terrainEditor->LayOverlay(uint8_t(m.currentPlayer), wine ? kWineFieldOverlay : kFieldOverlay, uint8_t(x),
+                                uint8_t(y));
+}
+
+void SetStreet(MissionLoader& m)
+{
+    const int32_t x = m.Arg(), y = m.Arg();
+    if (m.CurrentIsPlayer()) LayRoad(m, x, y);
+}
+
+void SetUnitByStock(MissionLoader& m)
+{
+    const int32_t type = m.Arg();
+    if (m.CurrentIsPlayer() && g_unitPool && type >= 0 && type < kUnitTypeCount)
+        g_unitPool->CreateAtStore(uint8_t(type), uint8_t(m.currentPlayer));
+}
+
+void AddWare(MissionLoader& m, uint16_t id)
+{
+    const int32_t ware = m.Arg(), n = m.Arg();
+    if (!g_storePool || ware < 0 || ware >= kWareCount || n <= 0) return;
+    if (id == kAddWareToAll) {
+        for (uint8_t p = 0; p < kMaxPlayers; ++p)
+            if (g_session->player(p).present) g_storePool->AddWareToNth(p, uint8_t(ware), uint32_t(n), 1);
+        return;
+    }
     if (m.CurrentIsPlayer())
-        standin::Log("CLEAR_UP [" + std::to_string(m.currentPlayer) + "] " + std::to_string(first) + "," +
-                     std::to_string(y) + "," + std::to_string(r));
+        g_storePool->AddWareToNth(uint8_t(m.currentPlayer), uint8_t(ware), uint32_t(n), id == kAddWareToSecond ? 2 : 1);
+}
+
+// Weapons go into the player's first barracks that stands finished: a site has no stock.
+void AddWeapon(MissionLoader& m)
+{
+    const int32_t ware = m.Arg(), n = m.Arg();
+    if (!m.CurrentIsPlayer() || !g_housePool || ware < kFirstWeapon || ware > kLastWeapon) return;
+    const ObjectPool& pool = g_housePool->pool();
+    for (uint32_t i = 0; i <= pool.highestUsed() && i < pool.capacity(); ++i) {
+        House* h = g_housePool->GetUsed(uint16_t(i));
+        if (!h || h->type != HouseKind::kBarracks || h->owner != m.currentPlayer || !h->IsFinished()) continue;
+        const size_t at = House::kTypeAreaStart + size_t(ware - kFirstWeapon);
+        h->SetU8At(at, uint8_t(h->U8At(at) + n));
+        return;
+    }
+}
+
+void CenterScreen(MissionLoader& m)
+{
+    const int32_t x = m.Arg(), y = m.Arg();
+    if (!m.CurrentIsPlayer() || m.currentPlayer != g_session->localPlayer()) return;
+    WorldHost& host = g_session->host();
+    const MapView view = host.MinimapView();
+    host.MoveMinimapView(x - view.width / 2, y - view.height / 2);
+}
+
+void SetGroup(MissionLoader& m)
+{
+    int32_t v[6];
+    for (int32_t& a : v) a = m.Arg();
+    const uint16_t group = m.PlaceGroup(v[0], v[1], v[2], v[3], v[4], v[5]);
+    if (group != MissionLoader::kNone) m.lastGroup = group;
+}
+
+// The last group, while it is still used.
+Group* LastGroup(MissionLoader& m) { return g_groupPool ? g_groupPool->GetUsed(m.lastGroup) : nullptr; }
+
+void SetGroupFood(MissionLoader& m)
+{
+    Group* g = LastGroup(m);
+    if (!g || !g_unitPool) return;
+    for (uint16_t member : g->members)
+        if (Unit* u = g_unitPool->GetUsed(member)) u->food = kGroupFood;
+}
+
+void SendGroup(MissionLoader& m)
+{
+    const int32_t x = m.Arg(), y = m.Arg(), facing = m.Arg();
+    if (!LastGroup(m)) return;
+    // As with the walk command, a facing that names no direction keeps the current one.
+    const uint8_t f = facing >= 0 && facing < 8 ? uint8_t(facing) : kKeepFacing;
+    standin::GroupWalk(m.lastGroup, uint8_t(x), uint8_t(y), f);
+}
+
+void AttackPosition(MissionLoader& m)
+{
+    const int32_t x = m.Arg(), y = m.Arg();
+    if (LastGroup(m)) standin::GroupAttackPosition(m.lastGroup, uint8_t(x), uint8_t(y));
+}
+
+// Slot i of the lobby is player i. The table's positions are only compared with the script's
+// player numbers, never used as indexes.
+void DistributePositions(MissionLoader& m)
+{
+    const LanSlotTable& table = g_lanSlotTable;
+    for (uint8_t i = 0; i < kSlots; ++i) {
+        const LanSlot& slot = table.slots[i];
+        m.positions[i] = slot.used ? (m.startPositionOption ? slot.startPosition : i) : 255;
+    }
+    for (uint8_t i = 0; i < kSlots; ++i) {
+        if (!table.slots[i].used) continue;
+        g_session->player(i).present = 1;
+        if (table.slots[i].playerId == g_localTransportPlayer) g_session->SetLocalPlayer(i);
+    }
 }
 
 void SetUnit(MissionLoader& m)
@@ -241,6 +414,9 @@ void SetMap(MissionLoader& m)
 {
     char path[TextScanner::kPathMax];
     if (!m.Path(path, sizeof path)) return;
+    // The ids of the last house and group belong to the old world.
+    m.lastHouse = MissionLoader::kNone;
+    m.lastGroup = MissionLoader::kNone;
     g_session->LoadMissionMap(path);
 }
 
@@ -307,26 +483,24 @@ void MissionLoader::Execute(uint16_t id)
     case kSetCurrPlayer: SetCurrentPlayer(*this, Arg()); break;
     case kSetAiPlayer: SetAiPlayer(*this); break;
     case kSetTactic: g_session->image.header.tacticMission = kTacticOn; break;
-    case kSetStock: Pass(*this, "SET_STOCK", 2); break;
-    case kSetHouse: Pass(*this, "SET_HOUSE", 3); break;
-    case kSetHouseDamage: Pass(*this, "SET_HOUSE_DAMAGE", 1); break;
-    case kSetField: Pass(*this, "SET_FIELD", 2); break;
-    case kSetWinefield: Pass(*this, "SET_WINEFIELD", 2); break;
-    case kSetStreet: Pass(*this, "SET_STREET", 2); break;
+    case kSetStock: SetStock(*this); break;
+    case kSetHouse: SetHouse(*this); break;
+    case kSetHouseDamage: SetHouseDamage(*this); break;
+    case kSetField: SetField(*this, false); break;
+    case kSetWinefield: SetField(*this, true); break;
+    case kSetStreet: SetStreet(*this); break;
     case kSetUnit: SetUnit(*this); break;
-    case kSetUnitByStock: Pass(*this, "SET_UNIT_BY_STOCK", 1); break;
-    case kSetGroup: Pass(*this, "SET_GROUP", 6); break;
-    case kSetGroupFood: Pass(*this, "SET_GROUP_FOOD", 0); break;
-    case kSendGroup: Pass(*this, "SEND_GROUP", 3); break;
-    case kAttackPosition: Pass(*this, "ATTACK_POSITION", 2); break;
+    case kSetUnitByStock: SetUnitByStock(*this); break;
+    case kSetGroup: SetGroup(*this); break;
+    case kSetGroupFood: SetGroupFood(*this); break;
+    case kSendGroup: SendGroup(*this); break;
+    case kAttackPosition: AttackPosition(*this); break;
     case kReleaseAllHouses: case kReleaseHouse: case kBlockHouse: ReleaseOrBlock(*this, id); break;
     case kSetMap: SetMap(*this); break;
     case kClearUp: ClearUp(*this); break;
-    case kCenterScreen: Pass(*this, "CENTER_SCREEN", 2); break;
-    case kAddWare: Pass(*this, "ADD_WARE", 2); break;
-    case kAddWareToSecond: Pass(*this, "ADD_WARE_TO_SECOND", 2); break;
-    case kAddWareToAll: Pass(*this, "ADD_WARE_TO_ALL", 2); break;
-    case kAddWeapon: Pass(*this, "ADD_WEAPON", 2); break;
+    case kCenterScreen: CenterScreen(*this); break;
+    case kAddWare: case kAddWareToSecond: case kAddWareToAll: AddWare(*this, id); break;
+    case kAddWeapon: AddWeapon(*this); break;
     case kSetAiStartPosition: SetAiStartPosition(*this); break;
     case kSetAiDefense: SetAiDefense(*this); break;
     case kSetAiNoBuild:
@@ -338,7 +512,7 @@ void MissionLoader::Execute(uint16_t id)
     case kAddGoal: AddGoal(*this, false); break;
     case kAddLostGoal: AddGoal(*this, true); break;
     case kSetMultiplayer: multiplayer = 1; break;
-    case kDistributeMultiplayerPositions: Pass(*this, "DISTRIBUTE_MULTIPLAYER_POSITIONS", 0); break;
+    case kDistributeMultiplayerPositions: DistributePositions(*this); break;
     case kMediumWares: Condition(waresOption != 0); break;
     case kManyWares: Condition(waresOption >= 2); break;
     case kValidPlayer: Condition(currentPlayer < g_session->playerCount()); break;

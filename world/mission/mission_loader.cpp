@@ -1,5 +1,7 @@
 #include "world/mission/mission_loader.h"
 
+#include "world/session/lan_slot_table.h"
+
 #include "world/session/game_session.h"
 #include "world/manager_standins.h"
 #include "world/mission/mission_keywords.h"
@@ -89,6 +91,11 @@ void MissionLoader::ResetRunState()
     lastHouse = lastGroup = kNone;
     attack = AiAttack{};
     attack.range = kStartRange;
+    // A network game takes the lobby's options; single-player games keep what the caller set.
+    if (g_session->network()) {
+        waresOption = g_lanSlotTable.wares;
+        startPositionOption = g_lanSlotTable.startPositions;
+    }
 }
 
 bool MissionLoader::InterpretBytes(std::vector<uint8_t> bytes)

@@ -49,6 +49,10 @@ public:
     bool Word(char* out, size_t capacity) { return scanner_.ReadWord(out, capacity); }
     bool Path(char* out, size_t capacity) { return scanner_.ReadPath(out, capacity); }
 
+    // A soldier group of the current player in formation around (x, y); the group id, or
+    // kNone when none was made (mission_group.cpp).
+    uint16_t PlaceGroup(int32_t type, int32_t x, int32_t y, int32_t facing, int32_t columns, int32_t count);
+
     // The current player when it names a player of the table, else null.
     bool CurrentIsPlayer() const { return currentPlayer < 8; }
     // The Ai of the current player, or null.

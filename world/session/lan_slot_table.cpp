@@ -4,6 +4,7 @@
 #include <cstring>
 
 LanSlotTable g_lanSlotTable{};
+uint32_t g_localTransportPlayer = LanSlot::kNoPlayer;
 
 namespace {
 

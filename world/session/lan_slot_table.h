@@ -59,3 +59,6 @@ static_assert(offsetof(LanSlotTable, playerCount) == 402);
 // The process-wide table: the lobby fills it, a network game reads it (and the lockstep replaces
 // it from the new host's message 23, under the SessionLock).
 extern LanSlotTable g_lanSlotTable;
+
+// The transport's id of this machine's player; the lobby sets it until the transport reports it.
+extern uint32_t g_localTransportPlayer;

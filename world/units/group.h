@@ -39,6 +39,7 @@ struct Group {
     int RemoveMember(uint16_t unitId);
     void ClampColumns();
     void ChooseLeader();
+    void SetFacingAndColumns(uint8_t newFacing, uint16_t newColumns);
     void OnMemberLost(uint16_t unitId);
     void PostOrder(uint8_t code, uint32_t p1, uint32_t p2, uint32_t p3);
     void Halt() { PostOrder(kOrderHalt, 0, 0, 0); }

@@ -178,6 +178,14 @@ void Group::ChooseLeader()
     if (runningOrder == kNoOrder && postedOrder == kNoOrder) Halt();
 }
 
+void Group::SetFacingAndColumns(uint8_t newFacing, uint16_t newColumns)
+{
+    facing = newFacing;
+    columns = newColumns;
+    ClampColumns();
+    ChooseLeader();
+}
+
 void Group::PostOrder(uint8_t code, uint32_t p1, uint32_t p2, uint32_t p3)
 {
     postedOrder = code;

@@ -5,6 +5,7 @@
 #include "world/core/game_random.h"
 #include "world/map/map_cursor.h"
 #include "world/mission/mission_keywords.h"
+#include "world/houses/house_pool.h"
 #include "world/mission/mission_loader.h"
 #include "world/players/player_stats.h"
 #include "world/map/terrain_map.h"
@@ -26,6 +27,12 @@ std::vector<uint8_t> Pack(const std::string& text)
 
 class MissionTest : public SessionTest {
 protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        for (Goal& g : g_session->player(0).goals) g.type = kGoalEmpty;
+    }
+
     void TearDown() override
     {
         g_missionLoader->waresOption = 0;
@@ -41,15 +48,20 @@ protected:
         return g_missionLoader->LoadFile("data\\mission\\mission7.dat");
     }
 
-    // The keyword calls that reached the stand-ins, in order.
-    Lines Calls() const
+    // Goals serve as marks of which commands ran: "player:text id" in slot order.
+    static Lines Marks()
     {
         Lines out;
-        for (const std::string& line : host.trace)
-            if (!line.empty() && line[0] >= 'A' && line[0] <= 'Z' && line.find(' ') != std::string::npos &&
-                line.find("::") == std::string::npos)
-                out.push_back(line);
+        for (uint8_t p = 0; p < kMaxPlayers; ++p)
+            for (const Goal& g : g_session->player(p).goals)
+                if (g.type != kGoalEmpty) out.push_back(std::to_string(p) + ":" + std::to_string(uint32_t(g.textId)));
         return out;
+    }
+
+    static void ClearGoals()
+    {
+        for (uint8_t p = 0; p < kMaxPlayers; ++p)
+            for (Goal& g : g_session->player(p).goals) g.type = kGoalEmpty;
     }
 };
 
@@ -91,17 +103,16 @@ TEST_F(MissionTest, CommandsReachTheirHandlersInFileOrderWithTheirArguments)
         "; a comment before the first command with numbers 1 2 3\r\n"
         "!SET_MAX_PLAYER 3\r\n"
         "!SET_CURR_PLAYER 1 ignored text\r\n"
-        "!SET_HOUSE 14 20\r\n  21\r\n"  // arguments may run over lines
-        "!set_house 9 9 9\r\n"          // keywords are case-sensitive
-        "!BUILD_TOWER 1 2 3\r\n"        // not a keyword
-        "!SET_STREET -2 7\r\n"
-        "!TOWN_DEFENSE 5\r\n"           // a sub-keyword alone does nothing
+        "!ADD_GOAL 5 0\r\n  21\r\n"  // arguments may run over lines
+        "!add_goal 5 0 9\r\n"       // keywords are case-sensitive
+        "!BUILD_TOWER 1 2 3\r\n"     // not a keyword
+        "!ADD_GOAL 5 0 7\r\n"
+        "!TOWN_DEFENSE 5\r\n"        // a sub-keyword alone does nothing
         "!SET_CURR_PLAYER 0\r\n"
-        "!SET_GROUP 14 30 31 2 3 9 !SEND_GROUP 40 41 4\r\n"
-        "!CLEAR_UP 10 11 5 !ADD_WARE_TO_ALL 3 50\r\n";
+        "!ADD_GOAL 2 0 30 31 !ADD_GOAL 5 0 40\r\n";
     ASSERT_TRUE(RunScript(script));
-    EXPECT_EQ(Calls(), (Lines{"SET_HOUSE [1] 14,20,21", "SET_STREET [1] -2,7", "SET_GROUP [0] 14,30,31,2,3,9",
-                              "SEND_GROUP [0] 40,41,4", "CLEAR_UP [0] 10,11,5", "ADD_WARE_TO_ALL [0] 3,50"}));
+    EXPECT_EQ(Marks(), (Lines{"0:30", "0:40", "1:21", "1:7"}));
+    EXPECT_EQ(g_session->player(0).goals[0].Tick(), 31u);
     EXPECT_EQ(g_session->playerCount(), 3);
     EXPECT_EQ(+g_missionLoader->currentPlayer, 0) << "reset after the run";
     EXPECT_EQ(host.trace.back(), "Host::ApplyPlayerColours");
@@ -110,34 +121,33 @@ TEST_F(MissionTest, CommandsReachTheirHandlersInFileOrderWithTheirArguments)
 TEST_F(MissionTest, ConditionalBlocksFollowTheWaresOptionAndNest)
 {
     const std::string script =
-        "!ADD_WARE 0 1\r\n"
+        "!ADD_GOAL 5 0 100\r\n"
         "!IF MEDIUM_WARES\r\n"
-        "  !ADD_WARE 1 1\r\n"
+        "  !ADD_GOAL 5 0 101\r\n"
         "  !IF MANY_WARES\r\n"
-        "    !ADD_WARE 2 1\r\n"
+        "    !ADD_GOAL 5 0 102\r\n"
         "  !ENDIF\r\n"
-        "  !ADD_WARE 3 1\r\n"
+        "  !ADD_GOAL 5 0 103\r\n"
         "!ENDIF\r\n"
         "!IF MANY_WARES\r\n"
-        "  !IF MEDIUM_WARES !ADD_WARE 4 1 !ENDIF\r\n"  // inside a disabled block: no test, no enabling
-        "  !ADD_WARE 5 1\r\n"
+        "  !IF MEDIUM_WARES !ADD_GOAL 5 0 104 !ENDIF\r\n"  // inside a disabled block: no test, no enabling
+        "  !ADD_GOAL 5 0 105\r\n"
         "!ENDIF\r\n"
-        "!ADD_WARE 6 1\r\n";
+        "!ADD_GOAL 5 0 106\r\n";
     struct Case {
         uint8_t option;
         Lines calls;
     };
     const Case cases[] = {
-        {0, {"ADD_WARE [0] 0,1", "ADD_WARE [0] 6,1"}},
-        {1, {"ADD_WARE [0] 0,1", "ADD_WARE [0] 1,1", "ADD_WARE [0] 3,1", "ADD_WARE [0] 6,1"}},
-        {2,
-         {"ADD_WARE [0] 0,1", "ADD_WARE [0] 1,1", "ADD_WARE [0] 2,1", "ADD_WARE [0] 3,1", "ADD_WARE [0] 4,1",
-          "ADD_WARE [0] 5,1", "ADD_WARE [0] 6,1"}},
+        {0, {"0:100", "0:106"}},
+        {1, {"0:100", "0:101", "0:103", "0:106"}},
+        {2, {"0:100", "0:101", "0:102", "0:103", "0:104", "0:105", "0:106"}},
     };
     for (const Case& c : cases) {
         g_missionLoader->waresOption = c.option;
+        ClearGoals();
         ASSERT_TRUE(RunScript(script));
-        EXPECT_EQ(Calls(), c.calls) << "wares option " << int(c.option);
+        EXPECT_EQ(Marks(), c.calls) << "wares option " << int(c.option);
     }
 }
 
@@ -147,11 +157,11 @@ TEST_F(MissionTest, ValidPlayerAndStrayBlockWordsKeepTheRestOfTheScript)
         "!SET_MAX_PLAYER 2\r\n"
         "!ENDIF\r\n"        // unmatched: ignored
         "!MEDIUM_WARES\r\n"  // a condition outside a block disables nothing
-        "!SET_CURR_PLAYER 1 !IF VALID_PLAYER !SET_STREET 1 1 !ENDIF\r\n"
-        "!SET_CURR_PLAYER 2 !IF VALID_PLAYER !SET_STREET 2 2 !ENDIF\r\n"
-        "!SET_CURR_PLAYER 0 !SET_STREET 3 3\r\n";
+        "!SET_CURR_PLAYER 1 !IF VALID_PLAYER !ADD_GOAL 5 0 11 !ENDIF\r\n"
+        "!SET_CURR_PLAYER 2 !IF VALID_PLAYER !ADD_GOAL 5 0 22 !ENDIF\r\n"
+        "!SET_CURR_PLAYER 0 !ADD_GOAL 5 0 33\r\n";
     ASSERT_TRUE(RunScript(script));
-    EXPECT_EQ(Calls(), (Lines{"SET_STREET [1] 1,1", "SET_STREET [0] 3,3"}));
+    EXPECT_EQ(Marks(), (Lines{"0:33", "1:11"}));
 }
 
 TEST_F(MissionTest, PlayerNumbersOutsideTheTableAreRefused)
@@ -168,7 +178,8 @@ TEST_F(MissionTest, PlayerNumbersOutsideTheTableAreRefused)
     EXPECT_EQ(g_session->playerCount(), 8) << "clamped to the table";
     EXPECT_EQ(g_session->localPlayer(), 0);
     EXPECT_EQ(+g_session->player(4).present, 1u);
-    EXPECT_EQ(Calls(), Lines{});
+    EXPECT_EQ(g_housePool->pool().highestUsed(), 0u);
+    EXPECT_EQ(g_housePool->GetUsed(0), nullptr) << "no house for a player outside the table";
     for (const auto& ai : g_session->ai) EXPECT_EQ(ai, nullptr);
     const PlayerBlock& b = g_session->player(0);
     EXPECT_EQ(+b.goals[0].type, 4);

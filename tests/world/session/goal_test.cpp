@@ -41,7 +41,7 @@ protected:
     {
         std::vector<std::pair<uint32_t, std::string>> found;
         for (uint16_t i = 0; i < g_messageLog->pool().capacity(); ++i)
-            if (const char* t = g_messageLog->Text(i)) found.emplace_back(g_messageLog->Get(i)->order, t);
+            if (const char* t = g_messageLog->Text(i)) found.emplace_back(uint32_t(g_messageLog->Get(i)->order), t);
         std::sort(found.begin(), found.end());
         std::vector<std::string> out;
         for (auto& f : found) out.push_back(f.second);
@@ -200,7 +200,8 @@ TEST_F(GoalTest, InstructionSequenceIssuesEveryRowInOrderAndWinsAfterTheLast)
         }
         ASSERT_LT(slot, 10);
         EXPECT_EQ(block(0).goals[slot].victory, 0u);
-        g_playerStats->Get(0)->houses[kInstructionTable[row].counter] += 1;
+        PlayerStatsRecord& r = *g_playerStats->Get(0);
+        r.houses[kInstructionTable[row].counter] = uint16_t(r.houses[kInstructionTable[row].counter] + 1);
     }
     EXPECT_EQ(g_session->CheckMissionEnd(), kRunning) << "row 11 closes the sequence";
     EXPECT_EQ(block(0).goals[0].type, kGoalEmpty);

@@ -1,0 +1,25 @@
+#pragma once
+// The runner's host: no screen and no sound, but the shape masks of the interface sprites
+// (reveal circles and site tests need them) and the in-game texts, and, when asked, every
+// message added to the log printed with its tick.
+
+#include "game/resources/text_library.h"
+#include "game/shell/sprite_host.h"
+
+#include <cstdint>
+
+class HeadlessHost final : public SpriteHost {
+public:
+    bool printMessages = false;
+
+    void LoadInterfaceResources() override;
+    void FreeInterface() override;
+    const char* Text(uint16_t id) override { return texts_.Get(id); }
+    void RefreshMessageButtons() override;
+    // The messages of a loaded game were shown in the game that saved it.
+    void GameLoaded(uint8_t viewX, uint8_t viewY) override;
+
+private:
+    TextLibrary texts_;
+    uint32_t printedOrder_ = 0;
+};
