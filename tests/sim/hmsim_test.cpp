@@ -52,21 +52,32 @@ std::string HashOf(const std::string& line)
 
 }  // namespace
 
-TEST(Hmsim, EmptyWorldRunsAHundredThousandTicksWithTheSameHashTwice)
+TEST(Hmsim, TheEmptyWorldHasNoPlayersAndIsWonAtTheFirstEndTest)
 {
     TempDir dir;
     std::string data = (dir.path() / "data").string();
     std::filesystem::create_directories(data);
     Result a = RunHmsim(dir, data + " --ticks 100000");
-    Result b = RunHmsim(dir, data + " --ticks 100000");
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_NE(a.out.find("ended=won tick=20\n"), std::string::npos) << a.out;
+    EXPECT_EQ(LastLine(a.out).rfind("ticks=20 hash=", 0), 0u) << a.out;
+    ASSERT_FALSE(HashOf(LastLine(a.out)).empty()) << a.out;
+}
+
+TEST(Hmsim, AMissionWithoutEndRunsToItsTickWithTheSameHashTwice)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    Result a = RunHmsim(dir, data + " --mission 109 --ticks 20000");
+    Result b = RunHmsim(dir, data + " --mission 109 --ticks 20000");
     ASSERT_EQ(a.code, 0) << a.err;
     ASSERT_EQ(b.code, 0) << b.err;
-    std::string lineA = LastLine(a.out);
-    EXPECT_EQ(lineA.rfind("ticks=100000 hash=", 0), 0u) << lineA;
+    const std::string lineA = LastLine(a.out);
+    EXPECT_EQ(lineA.rfind("ticks=20000 hash=", 0), 0u) << lineA;
+    EXPECT_EQ(a.out.find("ended="), std::string::npos) << "free play never ends";
     ASSERT_FALSE(HashOf(lineA).empty()) << lineA;
     EXPECT_EQ(HashOf(lineA), HashOf(LastLine(b.out)));
-
-    Result shorter = RunHmsim(dir, data + " --ticks 99999");
+    Result shorter = RunHmsim(dir, data + " --mission 109 --ticks 19999");
     ASSERT_EQ(shorter.code, 0) << shorter.err;
     EXPECT_NE(HashOf(LastLine(shorter.out)), HashOf(lineA)) << "the tick counter is world state";
 }
@@ -154,7 +165,8 @@ TEST(Hmsim, AMissionPlacesThePlayersUnitsAndADamagedSaveIsRefused)
     const std::string data = HM_TEST_DATA_DIR;
     Result r = RunHmsim(dir, data + " --mission 3 --ticks 10 --stats --save-at 10 " + dir.File("m.sav"));
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("player=0 houses=0/0 units=6 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("player=0 houses=4/0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("player=4 houses=1/0 "), std::string::npos) << "the ally's town" << r.out;
     EXPECT_NE(r.out.find("player=2 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("player=5 "), std::string::npos) << r.out;
 

@@ -20,7 +20,8 @@ constexpr TerrainRange kTerrains[] = {
     {32, 34, 72, 1, 1, cls::kDarkSoil},
     {35, 37, 136, 1, 0, cls::kBarren},
     {38, 47, 152, 1, 1, cls::kSand},
-    {48, 55, 168, 1, 0, cls::kShore},
+    {48, 54, 168, 1, 0, cls::kShore},
+    {55, 55, 144, 1, 1, cls::kGrass},  // wine-field ground
     {56, 58, 96, 1, 1, cls::kGrass},
     {59, 63, 144, 1, 1, cls::kGrass},
     {64, 95, 176, 0, 0, cls::kWater},
