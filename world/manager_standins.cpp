@@ -9,7 +9,6 @@
 #include <string>
 
 #include "world/houses/house_pool.h"
-#include "world/houses/house_types.h"
 #include "world/houses/plan_pool.h"
 #include "world/houses/store_pool.h"
 #include "world/houses/transport_job_pool.h"
@@ -207,16 +206,5 @@ void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y) { Call("AiBuilder
 void AiBuilderSiteStarted(uint8_t player, uint16_t house) { Call("AiBuilder::SiteStarted", {player, house}); }
 
 void OpenDemolishPage(uint16_t house) { Call("ControlPanel::OpenDemolishPage", {house}); }
-
-bool HouseDamage(::House& house, uint16_t amount)
-{
-    const HouseType* t = HouseTypes::Get(house.type);
-    const uint16_t most = t && t->maxHitPoints ? t->maxHitPoints : 1;
-    if (house.hitPoints <= amount) return false;
-    house.hitPoints = uint16_t(house.hitPoints - amount);
-    const int32_t stage = 8 - int32_t(uint32_t(house.hitPoints) * 8 / most);
-    house.damageStage = uint8_t(stage < 0 ? 0 : stage > 7 ? 7 : stage);
-    return true;
-}
 
 }  // namespace standin

@@ -8,7 +8,6 @@
 
 class ByteReader;
 class ByteWriter;
-struct House;
 #include <functional>
 #include <string>
 #include <utility>
@@ -116,9 +115,5 @@ void ProjectileRelease(uint16_t missile);
 void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y);
 void AiBuilderSiteStarted(uint8_t player, uint16_t house);
 void OpenDemolishPage(uint16_t house);
-
-// House::Damage of house work: false when the house has no hit points left (the caller
-// destroys it), else the hit points drop and the damage stage follows.
-bool HouseDamage(House& house, uint16_t amount);
 
 }  // namespace standin

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/resources/sprite_list.h"
+#include "game/shell/sprite_host.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/world_content.h"
 #include "world/houses/house_pool.h"
@@ -74,14 +74,6 @@ std::string Num(std::initializer_list<int> args)
     for (int a : args) s += " " + std::to_string(a);
     return s;
 }
-
-// The world's shape masks for the planning session.
-class PlanningHost final : public NullHost {
-public:
-    void LoadInterfaceResources() override { sprites.LoadFile("data\\gfx\\res\\gui.rx"); }
-    ShapeMask Sprite(uint16_t id) override { return sprites.Mask(id); }
-    SpriteList sprites;
-};
 
 // Writes a script while running every line of it on a planning world with the game's own
 // loader, so each place is chosen with the world's tests and every command takes effect.
@@ -228,7 +220,8 @@ private:
 
     uint32_t mission_;
     uint8_t scriptPlayer_ = 0;
-    PlanningHost host_;
+    // The same sprite data as every headless run, so the planning world is the game's world.
+    SpriteHost host_;
     std::string text_;
 };
 

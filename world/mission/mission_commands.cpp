@@ -280,7 +280,7 @@ void SetHouseDamage(MissionLoader& m)
     const int32_t d = m.Arg();
     House* h = g_housePool ? g_housePool->GetUsed(m.lastHouse) : nullptr;
     if (!h || d <= 0) return;
-    if (standin::HouseDamage(*h, uint16_t(d > 0xFFFF ? 0xFFFF : d))) return;
+    if (h->Damage(uint16_t(d > 0xFFFF ? 0xFFFF : d))) return;
     g_housePool->Destroy(m.lastHouse);
     m.lastHouse = MissionLoader::kNone;
 }
