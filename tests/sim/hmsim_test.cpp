@@ -177,3 +177,43 @@ TEST(Hmsim, AMissionPlacesThePlayersUnitsAndADamagedSaveIsRefused)
     EXPECT_EQ(cut.code, 2);
     EXPECT_NE(cut.err.find("cannot load save file"), std::string::npos) << cut.err;
 }
+
+// The generated towns: the same hash on every run and across a save in a fresh process, and
+// in the eight-player town every player produces and delivers.
+TEST(Hmsim, TownsKeepTheirHashAcrossRunsAndASaveAndEveryPlayerWorks)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    const std::string town = " --load " + data + "/data/save/game100.sav";
+    const std::string save = dir.File("town.sav");
+    Result first = RunHmsim(dir, data + town + " --ticks 5000");
+    Result second = RunHmsim(dir, data + town + " --ticks 5000");
+    Result saving = RunHmsim(dir, data + town + " --ticks 2500 --save-at 2500 " + save);
+    Result loaded = RunHmsim(dir, data + " --load " + save + " --ticks 5000");
+    for (const Result* r : {&first, &second, &saving, &loaded}) ASSERT_EQ(r->code, 0) << r->err;
+    const std::string hash = HashOf(LastLine(first.out));
+    ASSERT_FALSE(hash.empty()) << first.out;
+    EXPECT_EQ(HashOf(LastLine(second.out)), hash);
+    EXPECT_EQ(HashOf(LastLine(loaded.out)), hash) << "saved at 2500, loaded in a fresh process";
+
+    Result busy = RunHmsim(dir, data + " --load " + data + "/data/save/game101.sav --ticks 5000 --stats");
+    ASSERT_EQ(busy.code, 0) << busy.err;
+    int players = 0;
+    size_t at = 0;
+    while ((at = busy.out.find("player=", at)) != std::string::npos) {
+        const std::string line = busy.out.substr(at, busy.out.find('\n', at) - at);
+        unsigned p = 0, produced = 0, delivered = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "player=%u", &p), 1) << line;
+        const size_t pr = line.find("produced="), de = line.find("delivered=");
+        ASSERT_NE(pr, std::string::npos) << line;
+        ASSERT_NE(de, std::string::npos) << line;
+        std::sscanf(line.c_str() + pr, "produced=%u", &produced);
+        std::sscanf(line.c_str() + de, "delivered=%u", &delivered);
+        EXPECT_GT(produced, 0u) << line;
+        EXPECT_GT(delivered, 0u) << line;
+        EXPECT_NE(line.find("carrying="), std::string::npos) << line;
+        ++players;
+        at += line.size();
+    }
+    EXPECT_EQ(players, 8);
+}

@@ -16,6 +16,7 @@
     X(WriteMissions)          \
     X(WriteSounds)            \
     X(WriteVideos)            \
+    X(WriteTowns)             \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);

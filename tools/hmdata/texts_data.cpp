@@ -69,6 +69,13 @@ const NumberedText kGameTexts[] = {
     {206, "Network game %d  %d:%02d"},
     {207, "Music"},
     {209, "Next track"},
+    {290, "The stonemason has run out of stone."},
+    {291, "The coal mine has run out of coal."},
+    {292, "The iron mine has run out of ore."},
+    {293, "The gold mine has run out of ore."},
+    {294, "The fisher finds no more fish."},
+    {295, "A house is waiting for its worker."},
+    {296, "Your soldiers are hungry."},
     {308, "Paused - press F12"},
     // The instruction sequence of the first town, one house at a time.
     {500, "An inn feeds your people: build one."},

@@ -1,0 +1,69 @@
+// The generated valley town runs 5000 ticks of the session with the world checked after every
+// tick; the builders turn its plans into houses that produce.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "game/shell/sprite_host.h"
+#include "platform/os/clock.h"
+#include "tests/world/world_invariants.h"
+#include "world/players/ware_tally.h"
+#include "world/session/game_session.h"
+
+namespace {
+
+// Counts the finished houses of the player.
+int FinishedHouses(uint8_t player)
+{
+    int n = 0;
+    for (uint32_t i = 0; i < g_housePool->pool().capacity(); ++i) {
+        const House* h = g_housePool->GetUsed(uint16_t(i));
+        if (h && h->owner == player && h->IsFinished()) ++n;
+    }
+    return n;
+}
+
+class TownRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char* here = getcwd(nullptr, 0);
+        previous = here ? here : ".";
+        free(here);
+        ASSERT_EQ(chdir(HM_TEST_DATA_DIR), 0);
+        g_session->SetHost(&host);
+    }
+    void TearDown() override
+    {
+        g_session->Shutdown();
+        g_session->SetHost(nullptr);
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+    }
+    std::string previous;
+    SpriteHost host;
+    os::VirtualClock clock{0, os::VirtualClock::Mode::Manual};
+    os::ScopedClock scoped{clock};
+};
+
+}  // namespace
+
+TEST_F(TownRun, ValleyTownRunsUnderTheCheckerAndItsPlansBecomeProducingHouses)
+{
+    ASSERT_TRUE(g_session->Start(kModeLoaded, 0));
+    ASSERT_TRUE(g_session->LoadFromFile("data\\save\\game100.sav"));
+    const int before = FinishedHouses(0);
+    const uint32_t plansBefore = g_planPool->pool().count();
+    ASSERT_GT(plansBefore, 0u);
+    while (g_session->tick() < 5000) {
+        clock.Advance(100);
+        ASSERT_EQ(g_session->Run(), GameSession::kGoOn);
+        const std::string broken = invariants::Check();
+        ASSERT_EQ(broken, "") << "tick " << g_session->tick();
+    }
+    EXPECT_GT(FinishedHouses(0), before) << "plans became houses";
+    EXPECT_LT(g_planPool->pool().count(), plansBefore);
+    EXPECT_GT(g_wareTally->ProducedBy(0), 0u);
+    EXPECT_GT(g_wareTally->DeliveredBy(0), 0u);
+}
