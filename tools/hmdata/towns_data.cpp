@@ -30,6 +30,8 @@ constexpr uint8_t kShieldwright = 19;
 constexpr uint8_t kCarrier = 0;
 constexpr uint8_t kBuilder = 9;
 constexpr uint8_t kCraftsman = 12;
+constexpr uint16_t kTextHeldOut = 520;
+constexpr uint32_t kTownEndTick = 1000000;
 
 struct TownPlan {
     const char* save;
@@ -162,6 +164,14 @@ bool MakeTownSave(const TownPlan& plan)
         g_session->player(p).present = 1;
         g_terrainMap->RevealAll(p);
     }
+    // The town runs until a far tick: a victory goal of the local player, as a mission sets one.
+    Goal& goal = g_session->player(0).goals[0];
+    goal.type = 2;
+    goal.victory = 1;
+    goal.lost = 0;
+    goal.owner = 0;
+    goal.textId = kTextHeldOut;
+    goal.SetTick(kTownEndTick);
     for (uint8_t p = 0; p < plan.players; ++p) {
         if (!BuildTown(plan, p, AreaOf(p, plan.players))) return false;
     }
