@@ -87,3 +87,8 @@ bool GameHost::PlaySpeechFile(const char* name)
 {
     return g_app.soundSystem && g_app.soundSystem->PlaySpeechFile(name) != 0;
 }
+
+void GameHost::PlayUnitSpeech(uint8_t type, uint8_t kind, uint8_t x, uint8_t y)
+{
+    if (g_app.soundSystem) g_app.soundSystem->PlayUnitSpeech(type, kind, x, y);
+}

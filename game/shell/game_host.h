@@ -20,6 +20,7 @@ public:
     void PlaySound(uint8_t sound) override;
     void PlaySoundAt(uint8_t sound, uint8_t x, uint8_t y) override;
     bool PlaySpeechFile(const char* name) override;
+    void PlayUnitSpeech(uint8_t type, uint8_t kind, uint8_t x, uint8_t y) override;
     // Shape masks are images of the interface sprite list, the same file on every machine.
     ShapeMask Sprite(uint16_t id) override { return guiSprites.Mask(id); }
     ShapeMask HouseSprite(uint16_t id) override { return houseSprites.Mask(id); }

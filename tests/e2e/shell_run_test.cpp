@@ -23,6 +23,7 @@
 #include "platform/input/scripted_input.h"
 #include "platform/os/clock.h"
 #include "sys/sys_mouse.h"
+#include "world/session/command_queue.h"
 #include "world/session/game_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -94,6 +95,7 @@ protected:
             if (c.starts_with(prefix)) found.push_back(c);
         return found;
     }
+    bool Has(const std::string& call) const { return Count(call) > 0; }
     int Count(const std::string& call) const
     {
         return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
@@ -221,6 +223,58 @@ TEST_F(ShellRun, LeftMissionPlaysTheDefeatVideoAndReturnsToTheMenus)
     EXPECT_EQ(standin::MenuPhases(), (std::vector<int>{6, 1}));
     EXPECT_FALSE(g_session->active());
     EXPECT_EQ(Count("Close"), 1);
+}
+
+// Videos, music and a sound of the running program, as the audio layer and the display saw them.
+class SoundRun : public ShellRun {
+protected:
+    void OnAudioCall(std::string_view line) override
+    {
+        ShellRun::OnAudioCall(line);
+        const std::string call(line);
+        const uint8_t state = g_appState;
+        if (call.starts_with("SampleAlloc") && g_app.display)
+            video_modes_.push_back(std::to_string(g_app.display->width()) + "x" + std::to_string(g_app.display->height()));
+        if (call == "SetVolumeAbsolute 12 102") {
+            if (state == kAppInMenus) faded_in_menus_ = true;
+            // The fade-in after the game started: the player removes a plan at once.
+            if (state == kAppInGame && !pushed_) {
+                pushed_ = true;
+                g_commandQueue->Push(g_session->localPlayer(), 30, 10, 10);
+            }
+        }
+        if (call == "SampleFree" && state == kAppInGame) freed_in_game_ = true;
+    }
+
+    std::vector<std::string> video_modes_;
+    bool faded_in_menus_ = false;
+    bool pushed_ = false;
+    bool freed_in_game_ = false;
+};
+
+TEST_F(SoundRun, IntroVideosMusicAGameSoundAndTheDefeatVideo)
+{
+    script_ = [](platform::ScriptedInput& input) {
+        input.Idle(300);
+        input.PressKey(1);  // Escape
+    };
+    EXPECT_EQ(WinMain(), kExitQuit);
+    EXPECT_EQ(Calls("SampleAlloc"), (std::vector<std::string>{"SampleAlloc -2 44100 0x30 22050 255 128 1",
+                                                              "SampleAlloc -2 17640 0x48 11025 255 128 1",
+                                                              "SampleAlloc -2 44100 0x30 22050 255 128 1"}));
+    EXPECT_EQ(video_modes_, (std::vector<std::string>{"640x480", "640x480", "640x480"}));
+    EXPECT_TRUE(Has("StreamOpenFile data\\sfx\\songs\\track_00.sng 0x29 0"));
+    EXPECT_TRUE(faded_in_menus_);
+
+    // Sound 8 ("done") of the bank: sample 8, 22050 Hz, 346 ms of 16-bit mono, full volume.
+    ASSERT_TRUE(pushed_);
+    const std::string load = "SampleLoad -1 0x8001 " + std::to_string(44 + 22050 * 346 / 1000 * 2);
+    auto at = std::find(calls_.begin(), calls_.end(), load);
+    ASSERT_LT(std::distance(at, calls_.end()), static_cast<long>(calls_.size())) << "no SampleLoad of sound 8";
+    ASSERT_GE(std::distance(at, calls_.end()), 3);
+    EXPECT_EQ(*(at + 1), "SampleSetDefaultsLevel 22050 0 0 -1");
+    EXPECT_EQ(*(at + 2), "PlaySound 0");
+    EXPECT_TRUE(freed_in_game_);  // reaped by the world's tick after its length
 }
 
 }  // namespace
