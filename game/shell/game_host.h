@@ -1,8 +1,13 @@
 #pragma once
 // The world's host in the program: what a running game asks of the interface around it.
-// What the interface cannot do yet (no views or texts) answers as the null host does.
+// What the interface cannot do yet (no texts) answers as the null host does.
+
+#include <memory>
 
 #include "game/resources/sprite_list.h"
+#include "game/view/minimap.h"
+#include "game/view/terrain_view.h"
+#include "game/view/world_renderer.h"
 #include "world/host.h"
 
 class GameHost final : public NullHost {
@@ -11,6 +16,7 @@ public:
     void CreateInterfaceViews() override;
     void FreeInterface() override;
     void PollInput() override;
+    void CyclePalette() override;
     void PresentFrame() override;
     bool PlayScreenTick() override;
     void MusicFadeOut() override;
@@ -24,16 +30,30 @@ public:
     // Shape masks are images of the interface sprite list, the same file on every machine.
     ShapeMask Sprite(uint16_t id) override { return guiSprites.Mask(id); }
     ShapeMask HouseSprite(uint16_t id) override { return houseSprites.Mask(id); }
+    void TerrainViewRedrawAll() override;
+    MapView MinimapView() override;
+    void MoveMinimapView(int32_t x, int32_t y) override;
+    void ApplyPlayerColours() override;
     void MapReplaced() override;
+    void GameLoaded(uint8_t viewX, uint8_t viewY) override;
+
+    // The display takes the display tables' palette.
+    void UploadPalette();
+    // What the renderer is told each frame.
+    FrameState Frame() const;
 
     int framesPresented = 0;
-    // Size of the map the running game last loaded, for the views that follow it.
+    // Size of the map the running game last loaded.
     uint32_t mapWidth = 0;
     uint32_t mapHeight = 0;
     // "data\gfx\res\gui.rx" while a game runs.
     SpriteList guiSprites;
     // "data\gfx\res\houses.rx": the pictures construction copies into a site.
     SpriteList houseSprites;
+    // The views of a running game.
+    std::unique_ptr<Minimap> minimap;
+    std::unique_ptr<TerrainView> terrainView;
+    std::unique_ptr<WorldRenderer> worldRenderer;
 };
 
 extern GameHost g_gameHost;

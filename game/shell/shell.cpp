@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/resources/display_tables.h"
+#include "game/resources/picture_formats.h"
 #include "game/shell/game_host.h"
 #include "game/shell/screen_mode.h"
 #include "game/shell/setup_options.h"
@@ -20,6 +22,7 @@
 #include "sys/sys_mouse.h"
 #include "sys/sys_palette.h"
 #include "sys/sys_surface.h"
+#include "world/map/terrain_map.h"
 #include "world/mission/mission_loader.h"
 #include "world/session/game_session.h"
 
@@ -161,10 +164,16 @@ void AddPlayScreenControls(const ScreenMode& mode, const PanelOrigin& origin)
         AddZone(zone.id, zone.rect, 0, SYS_CTRL_NOTIFY_HOVER);
 }
 
+void RenderMinimap()
+{
+    if (g_gameHost.minimap) g_gameHost.minimap->RenderAll();
+}
+
 void RunMissionOrLoad(uint8_t mode, uint32_t argument)
 {
     if (mode == 0) {
         g_missionLoader->LoadFile(MissionFileName(argument).c_str());
+        RenderMinimap();
     } else if (mode == 1 && argument <= 0xFFFF) {
         g_session->Load(static_cast<uint16_t>(argument));
     }
@@ -191,6 +200,56 @@ void DrawFillerBars(SYS_SURFACE* surface)
 }
 
 SYS_MOUSE* Mouse() { return g_app.input ? g_app.input->Mouse() : nullptr; }
+
+// The left column around the minimap box, until the play screen draws it.
+void DrawLeftColumn(SYS_SURFACE* surface)
+{
+    const ScreenMode& m = ScreenModeOf(g_setupOptions.resolution);
+    constexpr int32_t kBox = 10, kSide = Minimap::kBoxSide;
+    FillBar(surface, 0, 0, m.mapViewX, kBox);
+    FillBar(surface, 0, kBox, kBox, kSide);
+    FillBar(surface, kBox + kSide, kBox, m.mapViewX - kBox - kSide, kSide);
+    FillBar(surface, 0, kBox + kSide, m.mapViewX, m.height - kBox - kSide);
+}
+
+// Steps 4 to 6 of a frame: minimap, interface, terrain and what stands on it; true
+// when anything was drawn.
+bool DrawViews(SYS_SURFACE* surface)
+{
+    GameSessionHeader& h = g_session->image.header;
+    bool drew = false;
+    GameHost& host = g_gameHost;
+    const FrameState frame = host.Frame();
+    if (host.minimap) host.minimap->SetLocalPlayer(frame.localPlayer);
+    if (h.minimapRedraw) {
+        if (host.minimap) host.minimap->Draw(surface);
+        h.minimapRedraw = 0;
+        drew = true;
+    }
+    if (h.interfaceRedraw) {
+        DrawLeftColumn(surface);
+        drew = true;
+    }
+    if (host.terrainView && host.minimap) {
+        host.terrainView->SetLocalPlayer(frame.localPlayer);
+        const int32_t vx = host.minimap->viewX(), vy = host.minimap->viewY();
+        if (host.terrainView->Update(surface, vx, vy, &h.interfaceRedraw)) {
+            if (host.worldRenderer) host.worldRenderer->Draw(surface, vx, vy, frame);
+            drew = true;
+        }
+    } else {
+        h.interfaceRedraw = 0;
+    }
+    return drew;
+}
+
+bool WriteScreenshot(const std::string& path, const SYS_SURFACE* surface)
+{
+    if (!surface) return false;
+    SYS_PALETTE black;
+    const SYS_PALETTE& palette = g_displayTables ? g_displayTables->Palette() : black;
+    return WritePcxFile(path, *surface, &palette.colours[0][0]);
+}
 
 }  // namespace
 
@@ -319,6 +378,9 @@ int StartGame(uint8_t mode, uint32_t argument)
     g_app.edgeZoneY = kEdgeZoneThickness;
     int r = g_setupOptions.resolution;
     AddPlayScreenControls(ScreenModeOf(r), ControlPanelOriginOf(r));
+    if (g_terrainMap) g_terrainMap->ComputeLighting();
+    RenderMinimap();
+    g_gameHost.TerrainViewRedrawAll();
     RunMissionOrLoad(mode, argument);
     MusicFadeIn();
     os::DebugPrintf("shell: game started (mode %u, argument %u)\n", mode, argument);
@@ -350,13 +412,11 @@ void DrawGameFrame(SYS_SURFACE* surface)
 {
     GameSessionHeader& h = g_session->image.header;
     if (h.screenshotRequest)
-        g_session->Screenshot([surface](const std::string& path) { return standin::WritePcxFile(path, surface); });
+        g_session->Screenshot([surface](const std::string& path) { return WriteScreenshot(path, surface); });
     SYS_MOUSE* mouse = Mouse();
     if (mouse) mouse->RestoreBackground(*surface);
     DrawFillerBars(surface);
-    // The minimap, the play screen, the terrain view and the world renderer draw here
-    // once they exist.
-    h.minimapRedraw = 0;
+    DrawViews(surface);
     if (mouse) {
         mouse->SaveBackground(*surface);
         mouse->DrawCursor(*surface);
@@ -365,14 +425,11 @@ void DrawGameFrame(SYS_SURFACE* surface)
 
 void DrawPauseFrame(SYS_SURFACE* surface)
 {
-    GameSessionHeader& h = g_session->image.header;
-    bool drew = h.minimapRedraw || h.interfaceRedraw;
-    h.minimapRedraw = 0;
-    // The minimap, play screen and views draw here once they exist; then the screen is
-    // darkened and the pause text written, once per change, so that it stays readable.
-    if (!drew) return;
-    (void)surface;
-    h.interfaceRedraw = 0;
+    // Darkened once per change, so that the picture does not sink into black.
+    if (!DrawViews(surface)) return;
+    const uint8_t* darken = g_displayTables ? g_displayTables->ColourRow(0) : nullptr;
+    const ScreenMode& m = ScreenModeOf(g_setupOptions.resolution);
+    if (darken) surface->RemapRect(SYS_RECT::FromSize(0, 0, m.width, m.height), darken);
 }
 
 void MainWndProc(WindowMessage message, bool active)

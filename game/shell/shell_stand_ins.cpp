@@ -44,8 +44,6 @@ int PlayScreen::HandleCommand(uint16_t id, uint32_t code, uint32_t modifiers)
 
 const std::deque<PlayScreenEvent>& PlayScreenEvents() { return g_playScreenEvents; }
 
-bool WritePcxFile(const std::string&, const SYS_SURFACE*) { return false; }
-
 void ClearRecords()
 {
     g_menuPhases.clear();

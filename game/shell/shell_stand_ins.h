@@ -1,9 +1,8 @@
 #pragma once
 // STAND-INS. The shell calls these in place of pieces of the game that are not built
-// yet: the menus, the in-game interface (play
-// screen and its controls), the mission loader and the picture writer. Each keeps the
-// shape of the call the shell makes, does as little as it can, and is replaced when its
-// piece lands.
+// yet: the menus, the in-game interface (play screen and its controls) and the
+// mission loader. Each keeps the shape of the call the shell makes, does as little as it
+// can, and is replaced when its piece lands.
 
 #include <cstdint>
 #include <deque>
@@ -12,8 +11,6 @@
 
 #include "sys/gui/sys_gui_screen.h"
 #include "sys/sys_rect.h"
-
-struct SYS_SURFACE;
 
 namespace standin {
 
@@ -63,9 +60,6 @@ public:
 const std::deque<PlayScreenEvent>& PlayScreenEvents();
 // One while a game runs, made and freed through the world's host.
 extern PlayScreen* g_playScreen;
-
-// Screenshots are not written yet.
-bool WritePcxFile(const std::string& path, const SYS_SURFACE* surface);
 
 // Forgets what earlier runs in this process recorded (tests).
 void ClearRecords();

@@ -105,10 +105,11 @@ TEST_F(RunningGame, ThePlayScreenCoversTheModesScreenWithATransparentRoot)
     EXPECT_EQ(standin::g_playScreen->root->panelFlags, SYS_PANEL_TRANSPARENT);
 }
 
-TEST_F(RunningGame, GameFrameFillsTheBarsAroundTheMapViewOf1024x768)
+TEST_F(RunningGame, GameFrameFillsTheBarsAndTheLeftColumnOf1024x768)
 {
     g_setupOptions.resolution = 1;
     ASSERT_TRUE(g_app.display->SetMode(1024, 768, 8));
+    g_session->image.header.interfaceRedraw = 1;
     g_app.display->DrawFrame(DrawGameFrame);
     auto* device = static_cast<platform::HeadlessDisplay*>(g_app.display->device());
     struct Probe {
@@ -116,7 +117,7 @@ TEST_F(RunningGame, GameFrameFillsTheBarsAroundTheMapViewOf1024x768)
         uint8_t colour;
     } probes[] = {
         {224, 0, 3}, {1023, 3, 3}, {224, 764, 3}, {1023, 767, 3},  // the bars
-        {223, 0, 0}, {224, 4, 0},  {600, 400, 0}, {224, 763, 0},   // around them
+        {0, 0, 3},   {223, 0, 3},  {5, 100, 3},   {223, 767, 3},   // the left column
     };
     for (const Probe& p : probes)
         EXPECT_EQ(device->BackPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
