@@ -17,6 +17,7 @@
     X(WriteSounds)            \
     X(WriteVideos)            \
     X(WriteTowns)             \
+    X(WriteLobby)             \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);

@@ -45,7 +45,7 @@ void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes)
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-bool ParseToken(const std::string& token, std::vector<uint8_t>& out)
+bool ParseTokenBytes(const std::string& token, std::vector<uint8_t>& out)
 {
     const size_t colon = token.find(':');
     if (colon == std::string::npos) return false;
@@ -92,7 +92,7 @@ bool ParseLine(std::istringstream& words, ScriptCommand& c)
     if (c.verb == "send") {
         if (!(words >> word) || !ParseNumber(word, c.number) || c.number > 0xFFFF) return false;
         while (words >> word)
-            if (!ParseToken(word, c.bytes)) return false;
+            if (!ParseTokenBytes(word, c.bytes)) return false;
         return c.bytes.size() <= 0xFFFF - 4;
     }
     if (c.verb == "raw") {
@@ -151,3 +151,6 @@ bool ReadScript(const std::string& path, std::vector<ScriptCommand>& out, std::s
     }
     return true;
 }
+
+bool ParsePayloadToken(const std::string& token, std::vector<uint8_t>& out) { return ParseTokenBytes(token, out); }
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& out) { return ParseHex(text, out); }

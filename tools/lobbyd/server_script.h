@@ -28,3 +28,6 @@ struct ScriptCommand {
 // False with a message naming the line when the script cannot be read.
 bool ReadScript(const std::string& path, std::vector<ScriptCommand>& out, std::string& error);
 bool ParseNumber(const std::string& text, uint32_t& value);
+// One payload token of the forms above, appended to `out`.
+bool ParsePayloadToken(const std::string& token, std::vector<uint8_t>& out);
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& out);

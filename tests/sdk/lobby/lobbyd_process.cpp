@@ -41,6 +41,28 @@ bool LobbydProcess::Start(const std::string& address, const std::string& script,
     return Log().find("listening ") != std::string::npos;
 }
 
+bool LobbydProcess::Serve(const std::string& address, const std::vector<std::string>& extra)
+{
+    static int run = 0;
+    log_ = dir_.File("lobbyd-serve-" + std::to_string(++run) + ".log");
+    std::vector<std::string> args = {HM_LOBBYD, "--address", address, "--log", log_, "--serve", "--timeout", "60"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, HM_LOBBYD, nullptr, nullptr, argv.data(), environ) != 0) return false;
+    pid_ = pid;
+    WaitUntil([&] { return Log().find("listening ") != std::string::npos || Reaped(); });
+    return Log().find("listening ") != std::string::npos;
+}
+
+int LobbydProcess::Terminate()
+{
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    return Wait(10000);
+}
+
 std::string LobbydProcess::Log() const { return ReadFileBytes(log_); }
 
 std::vector<std::string> LobbydProcess::LogLines() const

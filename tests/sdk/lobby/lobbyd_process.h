@@ -17,6 +17,10 @@ public:
     // Starts it and waits until it listens; false when it did not.
     bool Start(const std::string& address, const std::string& script, int connections = 1,
                const std::vector<std::string>& extra = {});
+    // Server mode: serves until Terminate (or its time limit) with the given arguments.
+    bool Serve(const std::string& address, const std::vector<std::string>& extra);
+    // SIGTERM, then its exit code.
+    int Terminate();
     std::string Log() const;
     std::vector<std::string> LogLines() const;
     // Waits for a log line that contains `text`.
