@@ -120,12 +120,6 @@ void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount)
 }
 
 
-bool NetStart() { return true; }
-void NetStop() {}
-bool NetIsHost() { return g_records.netHost; }
-void LockstepStep() { Call("Lockstep::Step"); }
-bool TakeChatText(std::string&) { return false; }
-
 bool BarracksCanEquip(uint16_t house, uint8_t) { return House(house) && House(house)->canEquip; }
 bool BarracksEquip(uint16_t house, uint8_t soldierType)
 {

@@ -32,7 +32,6 @@ struct HouseRec {
 };
 struct Records {
     std::vector<HouseRec> houses = std::vector<HouseRec>(500);
-    bool netHost = false;
 };
 extern Records g_records;
 void ResetRecords();
@@ -61,13 +60,6 @@ void AiOnGroupGone(uint8_t player, uint16_t group);
 void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
                            uint16_t plan);
 void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount);
-
-// Network lockstep.
-bool NetStart();
-void NetStop();
-bool NetIsHost();
-void LockstepStep();
-bool TakeChatText(std::string& text);
 
 // Schools, barracks and the unit shop; what they answer comes from the records above.
 bool BarracksCanEquip(uint16_t house, uint8_t soldierType);

@@ -16,3 +16,5 @@ static_assert(offsetof(Command, code) == 1);
 static_assert(offsetof(Command, arg) == 2);
 
 constexpr uint8_t kCommandDone = '!';
+// A player left a network game; only the host's merged list carries it, never Push.
+constexpr uint8_t kCommandPlayerLeft = 33;

@@ -246,7 +246,11 @@ void Dispatch(uint8_t code, const Args& c)
             standin::HouseBuyUnit(c.id(0), c.byte(1));
         }
         break;
-    default:  // 2, 6, 31 and codes outside 1..32 do nothing
+    case kCommandPlayerLeft:
+        // Every machine runs this at the same turn, so the player stops everywhere at once.
+        g_session->player(c.player).present = 0;
+        break;
+    default:  // 2, 6, 31 and codes outside 1..33 do nothing
         break;
     }
 }

@@ -36,6 +36,8 @@ bool CommandQueue::Push(uint8_t player, uint8_t code, uint32_t a0, uint32_t a1, 
                         uint32_t a3)
 {
     if (!g_session || player >= g_session->image.header.playerCount) return false;
+    // A departure is the host's to announce, through its merged list only.
+    if (code == kCommandPlayerLeft) return false;
     bool network = g_session->image.header.mode == kModeNetwork;
     Command* list = network ? lists_.pending : lists_.main;
     uint16_t count = network ? lists_.pendingCount : lists_.mainCount;

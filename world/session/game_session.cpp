@@ -2,6 +2,8 @@
 #include "world/units/unit_pool.h"
 
 #include "world/session/command_queue.h"
+#include "world/session/lan_slot_table.h"
+#include "world/session/lockstep.h"
 #include "world/map/area_list.h"
 #include "world/map/map_element_table.h"
 #include "world/map/terrain_editor.h"
@@ -32,10 +34,31 @@ constexpr uint8_t kMessageSound = 32;
 
 GameSession* g_session = &s_session;
 
+// The lockstep's view of the running game.
+class GameSession::NetExecutor final : public LockstepExecutor {
+public:
+    explicit NetExecutor(GameSession& session) : session_(session) {}
+    void ExecuteTurn() override
+    {
+        if (g_commandQueue) g_commandQueue->ExecuteAll();
+    }
+    bool ShowNotice(uint8_t kind, const std::string& text) override
+    {
+        return session_.host().ShowNotice(kind, text.c_str());
+    }
+    const char* Text(uint16_t id) override { return session_.host().Text(id); }
+    bool PumpEvents() override { return session_.host().PumpEvents(); }
+
+private:
+    GameSession& session_;
+};
+
 GameSession::GameSession() : host_(&nullHost_)
 {
     Reset();
 }
+
+GameSession::~GameSession() { StopNetThread(); }
 
 void GameSession::SetHost(WorldHost* host) { host_ = host ? host : &nullHost_; }
 
@@ -60,16 +83,18 @@ void GameSession::Reset()
     }
 }
 
-bool GameSession::Start(uint8_t mode, uint32_t argument)
+bool GameSession::Start(uint8_t mode, uint32_t argument, std::unique_ptr<NetTransport> transport)
 {
     if (active_) Shutdown();
     attackNotice.Reset();
     Reset();
-    endRequest = endAcknowledged = false;
+    endRequest = endAcknowledged = endFromLeave_ = false;
+    transport_ = std::move(transport);
 
     GameSessionHeader& h = image.header;
     h.mode = mode;
     if (mode == kModeSingle) h.missionNumber = static_cast<uint8_t>(argument);
+    if (mode == kModeNetwork) h.missionNumber = static_cast<uint8_t>(g_lanSlotTable.mission + 1);
     h.tick = 0;
     h.panelState0 = 0;
     h.panelState1 = 14;
@@ -96,8 +121,7 @@ bool GameSession::Start(uint8_t mode, uint32_t argument)
     host_->RefreshMessageButtons();
 
     if (mode == kModeNetwork) {
-        h.nextTurnTick = 6;
-        if (!standin::NetStart()) return false;
+        if (!StartNetwork()) return false;
         g_messageLog->Add(host_->Text(307), 5);
         g_messageLog->Add(host_->Text(305), 3);
         host_->RefreshMessageButtons();
@@ -106,10 +130,47 @@ bool GameSession::Start(uint8_t mode, uint32_t argument)
     return true;
 }
 
+bool GameSession::StartNetwork()
+{
+    GameSessionHeader& h = image.header;
+    h.nextTurnTick = Lockstep::kFirstTurnTick;
+    if (!transport_) return false;
+    h.transport = 1;
+    uint8_t slot = g_lanSlotTable.FindPlayer(transport_->LocalPlayerId());
+    if (slot < kMaxPlayers) h.localPlayer = slot;
+    if (g_lanSlotTable.mission >= LanSlotTable::kFirstSavedMission && !ResumeNetworkSave(h.localPlayer)) {
+        return false;
+    }
+    netExecutor_ = std::make_unique<NetExecutor>(*this);
+    lockstep_ = std::make_unique<Lockstep>(image, slotPayloads, g_commandQueue, g_lanSlotTable, *transport_,
+                                           *netExecutor_, os::CurrentClock());
+    lockstep_->Start();
+    return StartNetThread();
+}
+
+bool GameSession::StartNetThread() { return lockstep_ && lockstep_->StartNetThread(); }
+
+void GameSession::StopNetThread()
+{
+    if (lockstep_) lockstep_->StopNetThread();
+}
+
+bool GameSession::SendChat(const char* text, const uint32_t recipients[6])
+{
+    return lockstep_ && lockstep_->SendChat(text, recipients);
+}
+
+bool GameSession::TakeChatText(std::string& text) { return lockstep_ && lockstep_->TakeChatText(text); }
+
 void GameSession::Shutdown()
 {
+    // The receive thread stops first, then the transport leaves the session.
+    StopNetThread();
+    lockstep_.reset();
+    netExecutor_.reset();
+    transport_.reset();
+    image.header.transport = 0;
     if (active_) {
-        standin::NetStop();
         host_->FreeInterface();
         if (g_messageLog) {
             g_messageLog->Free();
@@ -158,15 +219,22 @@ uint8_t GameSession::Run()
     }
     host_->PresentFrame();
     if (host_->PlayScreenTick()) {
-        if (network() && standin::NetIsHost() && !endAcknowledged) {
+        if (network() && IsNetHost() && !endAcknowledged) {
+            // The host leaves at its next exchange, once the others know.
             endRequest = true;
+            endFromLeave_ = true;
             return kGoOn;
         }
-        host_->MusicFadeOut();
-        host_->EndGame();
-        return kLost;
+        return LeaveGame(kLost);
     }
     return kGoOn;
+}
+
+uint8_t GameSession::LeaveGame(uint8_t result)
+{
+    host_->MusicFadeOut();
+    host_->EndGame();
+    return result;
 }
 
 uint8_t GameSession::Tick()
@@ -179,7 +247,7 @@ uint8_t GameSession::Tick()
     if (g_unitPool) g_unitPool->Tick();
     standin::GroupsTick();
     standin::HousesTickSounds();
-    RunCommands();
+    if (uint8_t left = RunCommands()) return left;
     switch (h.tick % 10) {
     case 0:
         standin::HousesTick();
@@ -206,7 +274,7 @@ uint8_t GameSession::Tick()
         if (g_unitPool) g_unitPool->TickCondition();
         uint8_t ended = MissionEndTest();
         if (ended) return ended;
-        bool saver = !network() || standin::NetIsHost();
+        bool saver = !network() || IsNetHost();
         if (h.tick % kAutosavePeriod == 0 && saver && host_->AutosaveEnabled()) {
             Save(kAutosaveSlot);
         }
@@ -214,21 +282,28 @@ uint8_t GameSession::Tick()
     return 0;
 }
 
-void GameSession::RunCommands()
+uint8_t GameSession::RunCommands()
 {
     if (!network()) {
         if (g_commandQueue) g_commandQueue->ExecuteAll();
-        return;
+        return 0;
     }
-    standin::LockstepStep();
+    Lockstep::StepResult step = Lockstep::StepResult::kGoOn;
+    if (lockstep_) {
+        if (endRequest) lockstep_->RequestEnd();
+        step = lockstep_->MainStep();
+        if (lockstep_->endAcknowledged()) endAcknowledged = true;
+    }
     image.header.stepMark = os::TickCount() + kStepMarkLead;
     ShowIncomingChat();
+    if (step == Lockstep::StepResult::kLeave || (endFromLeave_ && endAcknowledged)) return LeaveGame(kLost);
+    return 0;
 }
 
 void GameSession::ShowIncomingChat()
 {
     std::string text;
-    while (standin::TakeChatText(text)) {
+    while (TakeChatText(text)) {
         if (g_messageLog) g_messageLog->Add(text.c_str(), 4);
         host_->RefreshMessageButtons();
         host_->PlaySound(kMessageSound);
@@ -239,13 +314,11 @@ uint8_t GameSession::MissionEndTest()
 {
     uint8_t state = CheckMissionEnd();
     if (state != 2 && state != 3) return 0;
-    if (network() && standin::NetIsHost() && !endAcknowledged) {
+    if (network() && IsNetHost() && !endAcknowledged) {
         endRequest = true;
         return 0;
     }
-    host_->MusicFadeOut();
-    host_->EndGame();
-    return state == 2 ? kWon : kLost;
+    return LeaveGame(state == 2 ? kWon : kLost);
 }
 
 bool GameSession::ShowMessage(uint8_t player, uint16_t textId, uint8_t kind, uint8_t x, uint8_t y)

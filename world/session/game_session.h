@@ -10,6 +10,7 @@
 
 #include "world/players/ai.h"
 #include "world/session/attack_notice.h"
+#include "world/session/net_transport.h"
 #include "world/host.h"
 #include "world/session/session_image.h"
 
@@ -19,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class Lockstep;
 
 class GameSession {
 public:
@@ -38,8 +41,11 @@ public:
     void SetHost(WorldHost* host);
     WorldHost& host() { return *host_; }
 
+    ~GameSession();
+
     void Reset();
-    bool Start(uint8_t mode, uint32_t argument);
+    // Mode 2 takes the open transport over; the session destroys it at Shutdown.
+    bool Start(uint8_t mode, uint32_t argument, std::unique_ptr<NetTransport> transport = nullptr);
     void Shutdown();
     uint8_t Run();
     bool active() const { return active_; }
@@ -79,6 +85,14 @@ public:
     bool ResumeNetworkSave(uint8_t localPlayer);
     void FreeAi();
 
+    // Network games (lockstep.h holds the exchange itself).
+    bool IsNetHost() const { return transport_ && transport_->IsHost(); }
+    bool StartNetThread();
+    void StopNetThread();
+    bool SendChat(const char* text, const uint32_t recipients[6]);
+    bool TakeChatText(std::string& text);
+    Lockstep* lockstep() { return lockstep_.get(); }
+
     uint32_t tick() const { return image.header.tick; }
     uint8_t playerCount() const { return image.header.playerCount; }
     uint8_t localPlayer() const { return image.header.localPlayer; }
@@ -90,12 +104,20 @@ private:
     uint8_t Tick();
     uint8_t MissionEndTest();
     uint8_t CheckNetworkEnd();
-    void RunCommands();
+    // 0 the tick goes on, else the Run result that ends the step.
+    uint8_t RunCommands();
+    uint8_t LeaveGame(uint8_t result);
     void ShowIncomingChat();
+    bool StartNetwork();
+    class NetExecutor;
 
     NullHost nullHost_;
     WorldHost* host_;
     bool active_ = false;
+    bool endFromLeave_ = false;
+    std::unique_ptr<NetTransport> transport_;
+    std::unique_ptr<NetExecutor> netExecutor_;
+    std::unique_ptr<Lockstep> lockstep_;
 };
 
 extern GameSession* g_session;

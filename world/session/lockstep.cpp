@@ -54,7 +54,7 @@ std::vector<uint8_t> OwnCommands(const uint8_t* payload, size_t size, uint8_t pl
 
 }  // namespace
 
-Lockstep::Lockstep(GameSessionImage& image, std::array<std::vector<uint8_t>, 12>& payloads, CommandQueue& queue,
+Lockstep::Lockstep(GameSessionImage& image, std::array<std::vector<uint8_t>, 12>& payloads, CommandQueue*& queue,
                    LanSlotTable& table, NetTransport& transport, LockstepExecutor& executor, os::Clock& clock)
     : image_(image), payloads_(payloads), queue_(queue), table_(table), transport_(transport),
       executor_(executor), clock_(clock)
@@ -62,6 +62,13 @@ Lockstep::Lockstep(GameSessionImage& image, std::array<std::vector<uint8_t>, 12>
 }
 
 Lockstep::~Lockstep() { StopNetThread(); }
+
+CommandQueue& Lockstep::Queue()
+{
+    if (queue_) return *queue_;
+    if (!spare_) spare_ = std::make_unique<CommandQueue>();
+    return *spare_;
+}
 
 void Lockstep::ClearFlags()
 {
@@ -98,6 +105,7 @@ bool Lockstep::StartNetThread()
 {
     if (running_) return true;
     running_ = true;
+    stop_.Reset();
     header().threadHandle = 1;
     if (!thread_.Start([this] { ThreadBody(); })) {
         running_ = false;
@@ -110,6 +118,7 @@ bool Lockstep::StartNetThread()
 void Lockstep::StopNetThread()
 {
     running_ = false;
+    stop_.Set();
     firstStep_.Set();
     if (thread_.Started()) thread_.Join();
     header().threadHandle = 0;
@@ -121,7 +130,7 @@ void Lockstep::ThreadBody()
     firstStep_.Wait();
     while (running_) {
         ReceivePass();
-        clock_.Sleep(10);
+        stop_.Wait(10, clock_);
     }
 }
 
@@ -226,7 +235,7 @@ void Lockstep::PackMerged()
     for (uint8_t p = 0; p < kSlots; ++p) {
         uint8_t slot = static_cast<uint8_t>(kFirstBlock + p);
         if (p != local() && !departed_[p] && h.slots[slot].type == kNetBlock) {
-            queue_.AppendPacket(payloads_[slot].data(), payloads_[slot].size());
+            Queue().AppendPacket(payloads_[slot].data(), payloads_[slot].size());
         }
         ClearSlot(slot);
     }
@@ -238,11 +247,11 @@ void Lockstep::PackMerged()
         w.U16(1);
         w.Bytes(&left, sizeof left);
         std::vector<uint8_t> block = w.Take();
-        queue_.AppendPacket(block.data(), block.size());
+        Queue().AppendPacket(block.data(), block.size());
     }
-    queue_.MergePending();
+    Queue().MergePending();
     ++h.sequence;
-    SetSlot(kOutgoing, kNetMergedBlock, h.sequence, queue_.PackMain());
+    SetSlot(kOutgoing, kNetMergedBlock, h.sequence, Queue().PackMain());
     WriteU32(h.slots[kOutgoing].unused, h.nextTurnTick);
     for (uint32_t t : given_) inflight_.push_back({t, h.nextTurnTick});
     given_.clear();
@@ -252,7 +261,7 @@ void Lockstep::PackMerged()
 void Lockstep::PackClientBlock()
 {
     GameSessionHeader& h = header();
-    SetSlot(kOutgoing, kNetBlock, h.sequence, queue_.PackPending());
+    SetSlot(kOutgoing, kNetBlock, h.sequence, Queue().PackPending());
     ++h.sequence;
     for (uint32_t t : given_) inflight_.push_back({t, h.nextTurnTick});
     given_.clear();
@@ -261,7 +270,7 @@ void Lockstep::PackClientBlock()
 
 void Lockstep::MarkGivenCommands()
 {
-    uint16_t pending = queue_.pendingCount();
+    uint16_t pending = Queue().pendingCount();
     for (uint16_t i = lastPending_; i < pending; ++i) given_.push_back(header().tick);
     lastPending_ = pending;
 }
@@ -455,7 +464,7 @@ void Lockstep::OnMerged(const NetMessage& h, const uint8_t* payload, size_t size
         return;
     }
     header().mergedReceived = 1;
-    queue_.LoadPacket(payload, size);
+    Queue().LoadPacket(payload, size);
 }
 
 void Lockstep::OnChat(const NetMessage& h, const uint8_t* payload, size_t size, uint32_t sender)

@@ -8,6 +8,7 @@
 // dropped); the host then puts {player, kCommandPlayerLeft} into its next merged list, so every
 // machine marks him absent at the same turn.
 
+#include "world/session/command.h"
 #include "world/session/lan_slot_table.h"
 #include "world/session/net_message.h"
 #include "world/session/net_transport.h"
@@ -20,13 +21,11 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CommandQueue;
-
-// Command code of a departed player; only the host's merged list carries it.
-constexpr uint8_t kCommandPlayerLeft = 33;
 
 // What the lockstep asks of the game around it.
 class LockstepExecutor {
@@ -63,7 +62,7 @@ public:
     static constexpr size_t kMaxNotices = 8;
     static constexpr size_t kMaxChatText = 199;
 
-    Lockstep(GameSessionImage& image, std::array<std::vector<uint8_t>, 12>& payloads, CommandQueue& queue,
+    Lockstep(GameSessionImage& image, std::array<std::vector<uint8_t>, 12>& payloads, CommandQueue*& queue,
              LanSlotTable& table, NetTransport& transport, LockstepExecutor& executor, os::Clock& clock);
     ~Lockstep();
     Lockstep(const Lockstep&) = delete;
@@ -114,6 +113,7 @@ private:
     };
 
     GameSessionHeader& header() { return image_.header; }
+    CommandQueue& Queue();
     bool IsHost() { return transport_.IsHost(); }
     uint8_t local() const { return image_.header.localPlayer; }
     bool Awaited(uint8_t p) const;
@@ -149,7 +149,8 @@ private:
 
     GameSessionImage& image_;
     std::array<std::vector<uint8_t>, 12>& payloads_;
-    CommandQueue& queue_;
+    CommandQueue*& queue_;  // the world's queue, which a map command replaces
+    std::unique_ptr<CommandQueue> spare_;
     LanSlotTable& table_;
     NetTransport& transport_;
     LockstepExecutor& executor_;
@@ -158,6 +159,7 @@ private:
     os::RecursiveLock lock_;
     os::Thread thread_;
     os::Event firstStep_;
+    os::Event stop_;
     std::atomic<bool> running_{false};
 
     bool endRequest_ = false;

@@ -3,6 +3,7 @@
 // written beside its target first, so a failed save never costs the one that was there.
 
 #include "world/session/game_session.h"
+#include "world/session/lockstep.h"
 
 #include "world/session/message_log.h"
 #include "world/players/player_stats.h"
@@ -12,6 +13,7 @@
 #include "sys/byte_io.h"
 
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -146,7 +148,13 @@ std::vector<uint8_t> GameSession::SaveBytes()
     const MapView view = host_->MinimapView();
     image.header.savedViewX = uint8_t(view.x);
     image.header.savedViewY = uint8_t(view.y);
-    GameSessionImage copy = image;
+    GameSessionImage copy;
+    {
+        // The receive thread writes the lockstep fields and the slots while it runs.
+        std::unique_lock<os::RecursiveLock> guard;
+        if (lockstep_) guard = std::unique_lock<os::RecursiveLock>(lockstep_->lock());
+        copy = image;
+    }
     ClearPlaceholders(copy);
 
     ByteWriter out;

@@ -152,6 +152,8 @@ TEST_F(CommandTest, PushRefusesPlayerAtCountAndFullLists)
     for (int i = 1; i < 500; ++i) ASSERT_TRUE(queue().Push(0, 2));
     EXPECT_EQ(queue().mainCount(), 500);
     EXPECT_FALSE(queue().Push(0, 2)) << "the 501st main command";
+    queue().Reset();
+    EXPECT_FALSE(queue().Push(0, kCommandPlayerLeft)) << "only the host's merged list carries a departure";
 
     queue().Reset();
     g_session->image.header.mode = kModeNetwork;
@@ -164,11 +166,22 @@ TEST_F(CommandTest, PushRefusesPlayerAtCountAndFullLists)
 
 TEST_F(CommandTest, ExecuteAllMarksEveryCommandDoneAndEmptiesTheList)
 {
-    // Codes without an effect, and codes outside 1..32, are consumed all the same.
-    Lines trace = Execute({{0, 0, {}}, {0, 2, {}}, {0, 6, {}}, {0, 31, {}}, {0, 33, {}}, {0, 255, {}}});
+    // Codes without an effect, and codes outside 1..33, are consumed all the same.
+    Lines trace = Execute({{0, 0, {}}, {0, 2, {}}, {0, 6, {}}, {0, 31, {}}, {0, 34, {}}, {0, 255, {}}});
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(queue().mainCount(), 0);
     for (uint16_t i = 0; i < 6; ++i) EXPECT_EQ(queue().main(i).code, kCommandDone);
+}
+
+TEST_F(CommandTest, ADepartureInTheMergedListMarksThePlayerAbsent)
+{
+    Command left{1, kCommandPlayerLeft, {0, 0, 0, 0}};
+    uint8_t block[2 + sizeof left] = {1, 0};
+    std::memcpy(block + 2, &left, sizeof left);
+    queue().LoadPacket(block, sizeof block);
+    queue().ExecuteAll();
+    EXPECT_EQ(+g_session->player(1).present, 0u);
+    EXPECT_EQ(+g_session->player(0).present, 1u);
 }
 
 // Each row: a command of player 0 that has an effect, and the same command with one argument

@@ -186,10 +186,9 @@ TEST_F(SessionTest, AutosaveNeedsTheOptionAndInANetworkGameTheHost)
         {true, kModeNetwork, true, 1},
     };
     for (const Case& c : cases) {
+        if (c.mode == kModeNetwork) StartNetworkGame(c.host);
         host.trace.clear();
         host.autosave = c.option;
-        standin::g_records.netHost = c.host;
-        g_session->image.header.mode = c.mode;
         g_session->image.header.tick = 2519;
         Pass();
         EXPECT_EQ(TakeAutosave() ? 1u : 0u, c.saves);
@@ -228,6 +227,7 @@ TEST_F(SessionTest, EndTestResultsByKindOfGame)
         {3, kModeNetwork, true, true, GameSession::kLost, false},
     };
     for (const Case& c : cases) {
+        if (c.mode == kModeNetwork) StartNetworkGame(c.netHost);
         // Single player: a lost goal met now, or the never-met victory goal. Network: the
         // local player alone with a house wins, without one it loses.
         Goal lost{};
@@ -235,8 +235,6 @@ TEST_F(SessionTest, EndTestResultsByKindOfGame)
         lost.lost = 1;
         g_session->player(0).goals[1] = c.state == 3 ? lost : Goal{kGoalEmpty, 0, 0, 0, 0, {}};
         g_playerStats->Get(0)->housesTotal = c.state == 2 ? 1 : 0;
-        standin::g_records.netHost = c.netHost;
-        g_session->image.header.mode = c.mode;
         g_session->endAcknowledged = c.acknowledged;
         g_session->endRequest = false;
         g_session->image.header.tick = 19;
@@ -251,9 +249,8 @@ TEST_F(SessionTest, LeavingEndsTheGameExceptOnAnUnacknowledgedHost)
     EXPECT_EQ(Pass(), GameSession::kLost);
     EXPECT_EQ(host.Count("Host::EndGame"), 1);
 
-    host.trace.clear();
-    g_session->image.header.mode = kModeNetwork;
-    standin::g_records.netHost = true;
+    StartNetworkGame(true);
+    host.leaveRequest = true;
     EXPECT_EQ(Pass(), GameSession::kGoOn);
     EXPECT_TRUE(g_session->endRequest);
     EXPECT_EQ(host.Count("Host::EndGame"), 0);
@@ -261,11 +258,16 @@ TEST_F(SessionTest, LeavingEndsTheGameExceptOnAnUnacknowledgedHost)
 
 TEST_F(SessionTest, NetworkTicksRunTheLockstepInPlaceOfTheQueue)
 {
-    g_session->image.header.mode = kModeNetwork;
+    StartNetworkGame(false);
     g_session->player(1).computer = 1;
     g_session->ai[1] = Ai::InitForMission(1);
+    ASSERT_TRUE(queue().Push(1, 26, 0));
     for (int i = 0; i < 3; ++i) Pass();
-    EXPECT_EQ(host.Count("Lockstep::Step"), 3);
+    // The command waits for its turn; the client packed it into its first block.
+    EXPECT_EQ(queue().mainCount(), 0);
+    EXPECT_EQ(queue().pendingCount(), 0);
+    EXPECT_EQ(+g_session->image.header.slots[0].type, kNetBlock);
+    EXPECT_EQ(g_session->localPlayer(), 1);
     EXPECT_EQ(host.Lines("Ai::Tick"), Lines{});
     EXPECT_EQ(+g_session->image.header.stepMark, clock.Now() + 50);
 }
@@ -305,7 +307,7 @@ TEST_F(SessionTest, NetworkStartAddsTheTwoStartTexts)
 {
     host.texts[307] = "joined";
     host.texts[305] = "welcome";
-    ASSERT_TRUE(g_session->Start(kModeNetwork, 0));
+    StartNetworkGame(true);
     EXPECT_EQ(+g_session->image.header.nextTurnTick, 6u);
     EXPECT_STREQ(g_messageLog->Text(0), "joined");
     EXPECT_EQ(+g_messageLog->Get(0)->kind, 5);

@@ -113,6 +113,7 @@ struct Machine {
     std::unique_ptr<GameSessionImage> image = std::make_unique<GameSessionImage>();
     std::array<std::vector<uint8_t>, 12> payloads;
     CommandQueue queue;
+    CommandQueue* queuePointer = &queue;
     LanSlotTable table{};
     std::unique_ptr<DplayNetTransport> dplay;
     std::unique_ptr<TapTransport> tap;
@@ -150,7 +151,7 @@ public:
             m.image->header.nextTurnTick = Lockstep::kFirstTurnTick;
             for (int p = 0; p < count; ++p) m.image->players[p].present = 1;
             m.executor = std::make_unique<RecordingExecutor>(m.queue, *m.image, clock);
-            m.lockstep = std::make_unique<Lockstep>(*m.image, m.payloads, m.queue, m.table, *m.tap, *m.executor, clock);
+            m.lockstep = std::make_unique<Lockstep>(*m.image, m.payloads, m.queuePointer, m.table, *m.tap, *m.executor, clock);
         }
         for (auto& m : machines) m->lockstep->Start();
     }

@@ -280,7 +280,7 @@ TEST_F(SaveGameTest, AResumedNetworkGameTakesTickPlayersAndWorldFromTempSav)
     WriteFileBytes("data/save/temp.sav", std::string(saved.begin(), saved.end()));
 
     g_session->Shutdown();
-    ASSERT_TRUE(g_session->Start(kModeNetwork, 0));
+    ASSERT_TRUE(g_session->Start(kModeNetwork, 0, peer.Connect(true)));
     EXPECT_FALSE(g_session->ResumeNetworkSave(8));
     ASSERT_TRUE(g_session->ResumeNetworkSave(1));
     EXPECT_EQ(g_session->tick(), tick);
