@@ -233,8 +233,9 @@ TEST_F(SessionTest, EndTestResultsByKindOfGame)
         Goal lost{};
         lost.type = 2;
         lost.lost = 1;
-        g_session->player(0).goals[1] = c.state == 3 ? lost : Goal{kGoalEmpty, 0, 0, 0, 0, {}};
-        g_playerStats->Get(0)->housesTotal = c.state == 2 ? 1 : 0;
+        const uint8_t me = g_session->localPlayer();
+        g_session->player(me).goals[1] = c.state == 3 ? lost : Goal{kGoalEmpty, 0, 0, 0, 0, {}};
+        g_playerStats->Get(me)->housesTotal = c.state == 2 ? 1 : 0;
         g_session->endAcknowledged = c.acknowledged;
         g_session->endRequest = false;
         g_session->image.header.tick = 19;
