@@ -54,7 +54,7 @@ TEST(MissionTool, EveryCatalogueFileIsAScrambledScriptOnAGeneratedMap)
     };
     std::vector<Row> rows = {
         {"mission0.dat", 1, {"!SET_STOCK", "!SET_STREET", "!SET_UNIT_BY_STOCK", "!ADD_GOAL 1 1", "!ADD_LOST_GOAL 3"}},
-        {"mission1.dat", 1, {"!SET_HOUSE 9 ", "!SET_HOUSE 14 ", "!SET_HOUSE 8 ", "!SET_FIELD", "!SET_GROUP", "!ADD_GOAL 2 1 520 36000"}},
+        {"mission1.dat", 1, {"!SET_HOUSE 9 ", "!SET_HOUSE 14 ", "!SET_HOUSE 8 ", "!SET_FIELD", "!SET_GROUP", "!ADD_GOAL 2 1 520 35920"}},
         {"mission2.dat", 3, {"!ADD_WARE_TO_SECOND", "!IF MEDIUM_WARES", "!IF MANY_WARES", "!SET_AI_CHARACTER TROUP_PARAM",
                              "!SET_AI_DEFENSE", "!SET_AI_ATTACK COUNTER 9000", "!COPY_AI_ATTACK", "!ADD_GOAL 0 1 522 21 1"}},
         {"mission3.dat", 6, {"!SET_AI_NO_BUILD", "!ADD_WARE_TO_ALL", "!ADD_WEAPON", "!SET_WINEFIELD", "!SET_HOUSE_DAMAGE",

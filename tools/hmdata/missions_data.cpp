@@ -215,7 +215,9 @@ private:
     {
         std::vector<uint8_t> bytes(line.begin(), line.end());
         MissionLoader::Scramble(bytes);
+        g_missionLoader->Reset();
         g_missionLoader->InterpretBytes(bytes);
+        g_missionLoader->Reset();
     }
 
     uint32_t mission_;
@@ -327,7 +329,9 @@ bool WorkingTown(Planner& p)
     plan.soldiers = 6;
     if (!Town(p, 0, x, y, plan)) return false;
     p.Do(0, "!CENTER_SCREEN" + Num({x, y}));
-    p.Do(0, "!ADD_GOAL 2 1 520 36000");
+    // Met at the end test of tick 35920, the victory is seen at the next one: the game ends
+    // at 36020.
+    p.Do(0, "!ADD_GOAL 2 1 520 35920");
     p.Do(0, "!ADD_LOST_GOAL 3 0 521 0");
     return true;
 }

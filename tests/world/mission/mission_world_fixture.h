@@ -41,7 +41,10 @@ protected:
     {
         std::vector<uint8_t> bytes(text.begin(), text.end());
         MissionLoader::Scramble(bytes);
-        return g_missionLoader->InterpretBytes(bytes);
+        g_missionLoader->Reset();
+        const bool ran = g_missionLoader->InterpretBytes(bytes);
+        g_missionLoader->Reset();
+        return ran;
     }
 
     uint8_t Pass()

@@ -199,7 +199,7 @@ TEST_F(GoalTest, InstructionSequenceIssuesEveryRowInOrderAndWinsAfterTheLast)
             break;
         }
         ASSERT_LT(slot, 10);
-        EXPECT_EQ(block(0).goals[slot].victory, 0u);
+        EXPECT_EQ(uint32_t(block(0).goals[slot].victory), 0u);
         PlayerStatsRecord& r = *g_playerStats->Get(0);
         r.houses[kInstructionTable[row].counter] = uint16_t(r.houses[kInstructionTable[row].counter] + 1);
     }
