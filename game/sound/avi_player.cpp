@@ -37,9 +37,10 @@ void CopyVideoFrame(SYS_SURFACE* surface)
     const FrameCopy& c = g_copy;
     if (!surface || !c.source) return;
     const int32_t step = c.everySecondRow ? 2 : 1;
-    const int32_t words = c.width / 8 * 8;
-    const int32_t left = std::max<int32_t>(c.x, 0);
-    const int32_t right = std::min<int32_t>(c.x + words, surface->width);
+    const int64_t words = c.width / 8 * 8;
+    // The place comes from the settings file: any 32-bit value.
+    const int64_t left = std::max<int64_t>(c.x, 0);
+    const int64_t right = std::min<int64_t>(int64_t{c.x} + words, surface->width);
     if (left >= right) return;
     for (int32_t row = 0; row < c.height; ++row) {
         const int64_t dy = c.y + static_cast<int64_t>(row) * step;

@@ -141,7 +141,8 @@ TEST_F(AviPlayerTest, OtherPixelFormatsPlayInTheColourCube)
 TEST_F(AviPlayerTest, FramesAreClippedToTheScreen)
 {
     const std::string path = MakeVideo("clip", {video::VideoCodec::Zmbv, 640, 200, 2, false});
-    for (auto [x, y] : {std::pair{700, 500}, std::pair{600, 400}, std::pair{-20, -5}}) {
+    for (auto [x, y] : {std::pair{2147483647, 2147483647}, std::pair{-2147483647 - 1, 0}, std::pair{700, 500},
+                        std::pair{600, 400}, std::pair{-20, -5}}) {
         AviPlayer player;
         player.Open(path.c_str(), x, y, true);
         ASSERT_EQ(player.Play(display_), 1);
