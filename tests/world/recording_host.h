@@ -50,6 +50,9 @@ public:
     SpriteList sprites;
     bool LoadGuiSprites();
     ShapeMask Sprite(uint16_t id) override { return sprites.Mask(id); }
+    // House pictures and stage masks: this list, empty unless a test fills it.
+    SpriteList houseSprites;
+    ShapeMask HouseSprite(uint16_t id) override { return houseSprites.Mask(id); }
     void ApplyPlayerColours() override { trace.push_back("Host::ApplyPlayerColours"); }
     void MapReplaced() override { trace.push_back("Host::MapReplaced"); }
     void GameLoaded(uint8_t x, uint8_t y) override

@@ -1,0 +1,86 @@
+// Ticks per second of the busy generated towns: the eight-player frontier town and the same
+// town with the unit pool filled to 2000. Measured after a 500-tick warm-up (hunger starts much
+// later): the whole session step, and the unit pool's tick alone. The data folder is
+// HEARTHMOOR_DATA, else the data the build generated for its tests.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "game/shell/sprite_host.h"
+#include "platform/os/clock.h"
+#include "world/session/game_session.h"
+#include "world/units/unit_pool.h"
+
+namespace {
+
+constexpr uint32_t kWarmUp = 500;
+
+std::string DataFolder()
+{
+    const char* env = std::getenv("HEARTHMOOR_DATA");
+    return env && *env ? env : std::string(HM_BINARY_DIR) + "/testdata";
+}
+
+// A town loaded and warmed up for the length of one benchmark.
+class LoadedTown {
+public:
+    explicit LoadedTown(const char* save) : clock_(0, os::VirtualClock::Mode::Manual), scoped_(clock_)
+    {
+        ok_ = chdir(DataFolder().c_str()) == 0;
+        g_session->SetHost(&host_);
+        ok_ = ok_ && g_session->Start(kModeLoaded, 0) && g_session->LoadFromFile(save);
+        for (uint32_t i = 0; ok_ && i < kWarmUp; ++i) Step();
+    }
+    ~LoadedTown()
+    {
+        g_session->Shutdown();
+        g_session->SetHost(nullptr);
+    }
+    bool ok() const { return ok_; }
+    void Step()
+    {
+        clock_.Advance(100);
+        benchmark::DoNotOptimize(g_session->Run());
+    }
+
+private:
+    os::VirtualClock clock_;
+    os::ScopedClock scoped_;
+    SpriteHost host_;
+    bool ok_ = false;
+};
+
+void SessionSteps(benchmark::State& state, const char* save)
+{
+    LoadedTown town(save);
+    if (!town.ok()) {
+        state.SkipWithError("town save missing: run hmdata or set HEARTHMOOR_DATA");
+        return;
+    }
+    for (auto _ : state) town.Step();
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.counters["units"] = double(g_unitPool->pool().count());
+}
+
+void UnitTicks(benchmark::State& state, const char* save)
+{
+    LoadedTown town(save);
+    if (!town.ok()) {
+        state.SkipWithError("town save missing: run hmdata or set HEARTHMOOR_DATA");
+        return;
+    }
+    for (auto _ : state) g_unitPool->Tick();
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.counters["units"] = double(g_unitPool->pool().count());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(SessionSteps, game101, "data\\save\\game101.sav")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SessionSteps, game102, "data\\save\\game102.sav")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UnitTicks, game101, "data\\save\\game101.sav")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UnitTicks, game102, "data\\save\\game102.sav")->Unit(benchmark::kMicrosecond);
