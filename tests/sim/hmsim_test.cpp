@@ -217,3 +217,21 @@ TEST(Hmsim, TownsKeepTheirHashAcrossRunsAndASaveAndEveryPlayerWorks)
     }
     EXPECT_EQ(players, 8);
 }
+
+TEST(Hmsim, AGeneratedMissionEndsByItselfAndSaysWhen)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    Result held = RunHmsim(dir, data + " --mission 1 --ticks 50000 --messages");
+    ASSERT_EQ(held.code, 0) << held.err;
+    EXPECT_NE(held.out.find("ended=won tick=36020\n"), std::string::npos) << held.out;
+    EXPECT_NE(held.out.find("message tick=35920 kind=0 The time has come: you have held out.\n"), std::string::npos)
+        << held.out;
+    EXPECT_EQ(LastLine(held.out).rfind("ticks=36020 ", 0), 0u);
+
+    // The first town's instructions come one by one; a run that stops early says nothing of an end.
+    Result first = RunHmsim(dir, data + " --mission 0 --ticks 300 --messages");
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_NE(first.out.find("message tick=20 kind=0 Build a school"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("ended="), std::string::npos) << first.out;
+}
