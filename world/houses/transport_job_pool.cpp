@@ -302,7 +302,15 @@ void TransportJobPool::Reopen(uint16_t id)
     if (!j) return;
     j->age = 0;
     switch (j->kind) {
-    case JobKind::kDelivery: j->state = JobState::kOpen; break;
+    case JobKind::kDelivery:
+        // Picked up already (no source): the ware is lost with its carrier, and an open job
+        // that nobody can pick up would hold the destination's ordered count for ever.
+        if (j->source == 0xFFFF) {
+            Remove(id);
+            return;
+        }
+        j->state = JobState::kOpen;
+        break;
     case JobKind::kDemand: break;
     default: j->state = j->source != 0xFFFF ? JobState::kOpen : JobState::kNoSource; break;
     }

@@ -218,6 +218,15 @@ TEST_F(TransportTest, RemoveGivesBackTheOrderAndReopenResetsAge)
     EXPECT_EQ(+houses.Get(workshop)->wares.inputOrdered[0], 0);
     EXPECT_EQ(jobs.Remove(d), kNoJob);
 
+    // A delivery already picked up (no source) is removed: its ware is lost and the
+    // destination's order comes back instead of waiting for ever.
+    const uint16_t carried = jobs.AddDelivery(producer, workshop, 2);
+    J(carried).state = 0;
+    J(carried).source = 0xFFFF;
+    jobs.Reopen(carried);
+    EXPECT_EQ(jobs.GetUsed(carried), nullptr);
+    EXPECT_EQ(+houses.Get(workshop)->wares.inputOrdered[0], 0);
+
     const uint16_t demand = jobs.AddDemand(workshop, 3);
     J(demand).state = JobState::kTaken;
     jobs.Reopen(demand);

@@ -231,3 +231,46 @@ TEST_F(UnitOps, ThirtyUnitsCrossAThreeWideGapBothWays)
     }
     EXPECT_GE(arrived, 28) << "crossed in " << ticks << " ticks";
 }
+
+TEST_F(UnitOps, ABlockedWalkerSwapsAroundAfterSixAttemptsAndReroutesAfterSixteen)
+{
+    Corridor({"........"}, 5, 10);
+    const uint16_t blocker = units.Create(1, 0, 9, 10);
+    units.Get(blocker)->action = kActionNone;  // neither idle nor walking: it never makes way
+    const uint16_t walker = units.Create(1, 0, 6, 10);
+    Unit& w = *units.Get(walker);
+    ASSERT_EQ(w.WalkTo(12, 10, 1, 0), 1);
+    std::vector<int> attempts;
+    for (int t = 0; t < 400; ++t) {
+        Tick();
+        if (w.U8At(UnitField::kWalkState) != 1 || w.U8At(UnitField::kWalkWait) != 5) continue;
+        const int a = w.U8At(UnitField::kWalkAttempts);
+        if (attempts.empty() || attempts.back() != a) attempts.push_back(a);
+        if (attempts.size() > 9) break;
+    }
+    ASSERT_GE(attempts.size(), 9u);
+    EXPECT_EQ(std::vector<int>(attempts.begin(), attempts.begin() + 9), (std::vector<int>{0, 1, 2, 3, 4, 5, 8, 11, 14}))
+        << "from the sixth attempt the swap-around is tried and two more are counted";
+    bool rerouted = false;
+    for (int t = 0; t < 400 && !rerouted; ++t) {
+        Tick();
+        rerouted = w.U8At(UnitField::kWalkAttempts) == 0 && w.U8At(UnitField::kWalkWait) == 10;
+    }
+    EXPECT_TRUE(rerouted) << "at 16 the count starts again after a failed reroute";
+}
+
+TEST_F(UnitOps, AWalkerDetoursRoundABuilderAtWork)
+{
+    Corridor({"..........", ".........."}, 5, 10);
+    const uint16_t builder = units.Create(9, 0, 9, 10);
+    Unit& b = *units.Get(builder);
+    b.action = kActionWorkOutside;
+    b.phase = 4;
+    b.SetU8At(UnitField::kWorkStage, 4);  // laying a field for a long while
+    b.SetU8At(UnitField::kWorkCounter, 250);
+    const uint16_t walker = units.Create(1, 0, 6, 10);
+    ASSERT_EQ(units.Get(walker)->WalkTo(13, 10, 1, 0), 1);
+    for (int t = 0; t < 200 && units.Get(walker)->action == kActionWalk; ++t) Tick();
+    EXPECT_EQ(+units.Get(walker)->x, 13);
+    EXPECT_EQ(+units.Get(builder)->x, 9) << "the builder keeps working";
+}

@@ -283,3 +283,162 @@ TEST_F(DuelTest, ABowmanTooCloseGoesIdleAndFurtherOffLaunches)
     EXPECT_EQ(log, std::vector<std::string>{"ProjectilePool::Launch 17,0,5,25,26"});
     EXPECT_EQ(+a.action, kActionIdle) << "no missile to be had";
 }
+
+// ---- doors, map changes, hunger and attacks ------------------------------------------------
+
+TEST_F(TownWorld, TheDoorQueueWaitsFifteenAndLeavesSouthThenSouthEastThenSouthWest)
+{
+    const uint16_t store = Place(kStorehouse, 10);
+    StoreOf(store)->AddWares(2, 1);
+    const uint16_t shop = Place(kWorkshopB, 30);
+    const uint16_t job = jobs.AddDelivery(store, shop, 2);
+    ASSERT_NE(job, kNoJob);
+    struct Row {
+        int blocked;  // exits made unwalkable, in the order S, SE, SW
+        uint8_t facing;
+        uint8_t x;
+    };
+    const Row rows[] = {{0, 4, 10}, {1, 3, 11}, {2, 5, 9}};
+    for (const Row& r : rows) {
+        for (int i = 0; i < 3; ++i) {
+            const uint8_t ex = uint8_t(i == 0 ? 10 : i == 1 ? 11 : 9);
+            map->Tile(ex, kRoadRow)->passability = i < r.blocked ? 0 : 0x0F;
+        }
+        const uint16_t c = Person(0, 10, kStreet + 4);
+        Unit& u = *units.Get(c);
+        map->Tile(u.x, u.y)->unit = kNoUnit;
+        u.x = 10;
+        u.y = kRow;
+        units.QueueAtHouse(store, c);
+        EXPECT_EQ(+u.U8At(UnitField::kQueueDelay), 15);
+        for (int t = 0; t < 15; ++t) units.UpdateInHouseQueue(c);
+        EXPECT_EQ(+u.action, kActionInQueue) << "still waiting";
+        units.UpdateInHouseQueue(c);
+        EXPECT_EQ(+u.action, kActionDoor) << r.blocked;
+        EXPECT_EQ(+u.facing, r.facing) << r.blocked;
+        EXPECT_EQ(+u.x, r.x) << r.blocked;
+        if (r.blocked == 0) {
+            EXPECT_EQ(u.CarrierJob(), job) << "the house's oldest job";
+            EXPECT_EQ(+u.U8At(UnitField::kCarriedWare), 2);
+        }
+        units.Delete(c);
+    }
+    for (uint8_t ex : {9, 10, 11}) map->Tile(ex, kRoadRow)->passability = 0;
+    const uint16_t stuck = Person(0, 10, kStreet + 4);
+    Unit& s = *units.Get(stuck);
+    map->Tile(s.x, s.y)->unit = kNoUnit;
+    s.x = 10;
+    s.y = kRow;
+    units.QueueAtHouse(store, stuck);
+    s.SetU8At(UnitField::kQueueDelay, 0);
+    units.UpdateInHouseQueue(stuck);
+    EXPECT_EQ(+s.action, kActionInQueue);
+    EXPECT_EQ(+s.U8At(UnitField::kQueueDelay), 5) << "a blocked doorway waits 5";
+}
+
+TEST_F(TownWorld, AMapChangeUnderWalkersReopensTheJobAndFreesThePlan)
+{
+    const uint16_t source = Place(kProducer, 10);
+    const uint16_t shop = Place(kWorkshopB, 30);
+    const uint16_t job = jobs.AddDelivery(source, shop, 2);
+    const uint16_t plan = plans.Add(0, 45, kStreet + 4, PlanKind::kRoad, 0);
+    ASSERT_NE(plan, kNoPlan);
+    const uint16_t carrier = Person(0, 20, kStreet + 2);
+    const uint16_t builder = Person(9, 20, kStreet + 4);
+    ASSERT_EQ(units.Get(carrier)->WalkTo(40, kStreet + 2, 1, 0), 1);
+    ASSERT_EQ(units.Get(builder)->WalkTo(45, kStreet + 4, 1, 0), 1);
+    units.Get(carrier)->SetU16At(UnitField::kCarrierJob, job);
+    jobs.Get(job)->state = JobState::kTaken;
+    units.Get(builder)->phase = 3;
+    units.Get(builder)->SetU16At(UnitField::kWorkTarget, plan);
+    plans.Get(plan)->flags |= Plan::kTaken;
+    // Water round the plan too: the builder finds no other way there.
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) map->Tile(uint8_t(45 + dx), uint8_t(kStreet + 4 + dy))->passability = 0;
+    for (uint16_t id : {carrier, builder}) {
+        Unit& u = *units.Get(id);
+        u.facing = 2;
+        u.SetU8At(UnitField::kWalkState, 1);
+        map->Tile(uint8_t(u.x + 1), u.y)->passability = 0;  // the way ahead is gone
+        units.UpdateWalk(id);
+        EXPECT_EQ(+u.action, kActionIdle) << id;
+    }
+    EXPECT_EQ(+jobs.Get(job)->state, JobState::kOpen) << "the carrier's job is open again";
+    EXPECT_EQ(units.Get(carrier)->CarrierJob(), kNoJob);
+    EXPECT_FALSE(plans.Get(plan)->IsTaken()) << "the builder's plan is free again";
+    EXPECT_EQ(invariants::Check(), "");
+}
+
+TEST_F(TownWorld, TheHungerMessageComesOncePerThought)
+{
+    const uint16_t soldier = Person(14, 20, kStreet);
+    Unit& u = *units.Get(soldier);
+    u.food = 38;
+    const uint32_t before = messages.nextOrder();
+    units.UpdateIdle(soldier);
+    EXPECT_EQ(+u.thought, kThoughtHungry);
+    EXPECT_EQ(messages.nextOrder(), before + 1) << "text 296 for the leader";
+    u.SetU16At(UnitField::kIdleCounter, 4);
+    units.UpdateIdle(soldier);
+    EXPECT_EQ(messages.nextOrder(), before + 1) << "the thought is still shown";
+}
+
+TEST_F(DuelTest, AHouseIsAttackedToDestructionAndCounted)
+{
+    const uint16_t house = Place(kProducer, 40, 1);
+    Unit& a = *units.Get(attacker);
+    a.StartAttackHouse(house, 0);
+    int ticks = 0;
+    for (; ticks < 2000 && houses.GetUsed(house); ++ticks) {
+        a.wantedFacing = kNoFacing;
+        units.UpdateAttackHouse(attacker);
+    }
+    EXPECT_EQ(houses.GetUsed(house), nullptr) << "100 hit points, 2 a blow";
+    EXPECT_EQ(g_session->image.header.results[3], 1) << "enemy houses destroyed";
+    units.UpdateAttackHouse(attacker);
+    EXPECT_EQ(+a.action, kActionIdle) << "no house left";
+}
+
+TEST_F(DuelTest, AStormRunsItsTilesAndTheDyingAreRemoved)
+{
+    Unit& a = *units.Get(attacker);
+    units.Delete(defender);
+    a.action = kActionStormRun;
+    a.facing = 2;
+    a.SetU16At(UnitField::kStormTilesLeft, 3);
+    const uint8_t startX = a.x;
+    ASSERT_TRUE(RunUntil(200, [&] { return a.action == kActionIdle && a.stepLeft == 0; }));
+    EXPECT_EQ(+a.x, startX + 3);
+    a.Die();
+    EXPECT_EQ(+a.action, kActionDying);
+    ASSERT_TRUE(RunUntil(100, [&] { return units.GetUsed(attacker) == nullptr; }));
+}
+
+TEST_F(DuelTest, SoundsHeardOrNotTheFightDrawsTheSame)
+{
+    UnitTypes::Edit(14)->attack = 30;
+    auto fight = [&](uint8_t revealed) {
+        for (uint32_t i = 0; i < uint32_t(kSize) * kSize; ++i) map->TileAt(i)->revealed = revealed;
+        random = std::make_unique<GameRandom>(GameRandom::kWorldSeed);
+        g_gameRandom = random.get();
+        units.Get(defender)->hitPoints = 1000;
+        Unit& a = *units.Get(attacker);
+        a.StartFight(defender);
+        for (int t = 0; t < 600 && a.action == kActionFight; ++t) {
+            a.wantedFacing = kNoFacing;
+            a.facing = 2;
+            units.UpdateFight(attacker);
+        }
+        std::vector<uint16_t> state;
+        for (int w = 0; w < 6; ++w) state.push_back(g_gameRandom->word(w));
+        state.push_back(uint16_t(units.Get(defender)->hitPoints));
+        return state;
+    };
+    const std::vector<uint16_t> heard = fight(0xFF);
+    const size_t soundsHeard = host.trace.size();
+    host.trace.clear();
+    const std::vector<uint16_t> silent = fight(0x00);
+    EXPECT_EQ(heard, silent);
+    EXPECT_GT(soundsHeard, host.trace.size()) << "the first fight was heard";
+}
