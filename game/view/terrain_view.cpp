@@ -234,11 +234,25 @@ void TerrainView::Scroll(int32_t x, int32_t y, int32_t dx, int32_t dy)
     const int exposedColumns = std::abs(dx);
     if (dx != 0) ClearBufferColumns(exposedColumnFirst * kTilePixels, exposedColumns * kTilePixels);
 
+    // Rows pushed out below leave their raised tops at the buffer's end: those rows of the
+    // band are cleared and the rows there drawn again.
+    int tailRows = 0;
+    if (dy < 0) {
+        int pushedOutHeight = 0;
+        for (int j = 0; j < exposedRows; ++j)
+            for (int i = 0; i <= columns; ++i)
+                pushedOutHeight = std::max<int>(pushedOutHeight, g_terrainMap->Tile(uint8_t(x + i), uint8_t(y + allRows + j))->height);
+        if (pushedOutHeight > 0) tailRows = std::min(allRows, (pushedOutHeight + kTilePixels - 1) / kTilePixels);
+        if (tailRows > 0) ClearBufferRows((allRows - tailRows + kHeadRoomRows) * kTilePixels, bufferHeight_);
+    }
     if (dy != 0) {
         int rows = exposedRows;
         ClampRows(y + exposedFirst, rows);
         DrawTiles(x, y + exposedFirst, 0, exposedFirst, columns, rows);
         RedrawReachingRows(x, y, dy < 0 ? exposedRows : 0, columns);
+        int tail = tailRows;
+        ClampRows(y + allRows - tailRows, tail);
+        DrawTiles(x, y + allRows - tailRows, 0, allRows - tailRows, columns, tail);
     }
     if (dx != 0) {
         int rows = allRows;

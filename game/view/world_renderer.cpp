@@ -321,8 +321,8 @@ void WorldRenderer::DrawHouse(uint16_t id, int32_t x, int32_t y)
         for (int m = 0; m < 2; ++m) {
             const int n = int(h->site.materialsDelivered[m]) - int(h->site.materialsBuilt[m]);
             if (n <= 0 || n > kMaxStack) continue;
-            const int32_t* at = type->pilePositions[6 * m + n - 1];
-            Blit(SpriteSheet::kHouses, (m == 0 ? kTimberStack : kStoneStack) + uint32_t(n - 1), x + at[0], y + at[1]);
+            const int32_t px = type->pilePositions[6 * m + n - 1][0], py = type->pilePositions[6 * m + n - 1][1];
+            Blit(SpriteSheet::kHouses, (m == 0 ? kTimberStack : kStoneStack) + uint32_t(n - 1), x + px, y + py);
         }
         return;
     }

@@ -12,6 +12,7 @@
     X(WriteFonts)             \
     X(WriteDefines)           \
     X(WriteMaps)              \
+    X(WriteTerrainGraphics)   \
     X(WriteSprites)           \
     X(WriteMissions)          \
     X(WriteSounds)            \

@@ -6,7 +6,7 @@ namespace {
 
 struct TerrainRange {
     uint8_t first, last;
-    uint8_t colour;  // minimap palette index of the first id; later ids step through shades
+    uint8_t colour;  // minimap: first entry of the material's ramp of four; ids step through it
     uint8_t walkable, building, terrainClass;
 };
 
@@ -14,33 +14,33 @@ namespace cls = terrain::cls;
 
 // Ids not named here are plain grass.
 constexpr TerrainRange kTerrains[] = {
-    {0, 15, 96, 1, 1, cls::kGrass},
-    {16, 23, 104, 1, 1, cls::kMeadow},
-    {24, 31, 88, 1, 1, cls::kForest},
+    {0, 15, 68, 1, 1, cls::kGrass},
+    {16, 23, 76, 1, 1, cls::kMeadow},
+    {24, 31, 84, 1, 1, cls::kForest},
     {32, 34, 72, 1, 1, cls::kDarkSoil},
     {35, 37, 136, 1, 0, cls::kBarren},
     {38, 47, 152, 1, 1, cls::kSand},
     {48, 54, 168, 1, 0, cls::kShore},
     {55, 55, 144, 1, 1, cls::kGrass},  // wine-field ground
-    {56, 58, 96, 1, 1, cls::kGrass},
+    {56, 58, 68, 1, 1, cls::kGrass},
     {59, 63, 144, 1, 1, cls::kGrass},
     {64, 95, 176, 0, 0, cls::kWater},
     {96, 103, 128, 1, 0, cls::kBarren},
     {104, 111, 120, 0, 0, cls::kRock},
-    {112, 127, 100, 1, 1, cls::kGrass},
-    {128, 137, 120, 0, 0, cls::kRock},
+    {112, 127, 68, 1, 1, cls::kGrass},
+    {128, 137, 116, 0, 0, cls::kRock},
     {138, 141, 124, 1, 0, cls::kBarren},
-    {142, 143, 96, 1, 1, cls::kGrass},
-    {144, 147, 220, 1, 0, cls::kBarren},
-    {148, 151, 212, 1, 0, cls::kBarren},
-    {152, 155, 204, 1, 0, cls::kBarren},
+    {142, 143, 68, 1, 1, cls::kGrass},
+    {144, 147, 184, 1, 0, cls::kBarren},
+    {148, 151, 180, 1, 0, cls::kBarren},
+    {152, 155, 188, 1, 0, cls::kBarren},
     {156, 164, 136, 1, 0, cls::kBarren},
-    {165, 165, 96, 1, 1, cls::kGrass},
+    {165, 165, 68, 1, 1, cls::kGrass},
     {166, 170, 132, 1, 0, cls::kBarren},
     {171, 175, 140, 1, 0, cls::kBarren},
-    {176, 191, 96, 1, 1, cls::kGrass},
+    {176, 191, 68, 1, 1, cls::kGrass},
     {192, 207, 80, 1, 0, cls::kSand},
-    {208, 255, 100, 1, 1, cls::kGrass},
+    {208, 255, 68, 1, 1, cls::kGrass},
 };
 
 }  // namespace
@@ -52,7 +52,7 @@ TerrainPatternRow PatternOf(uint8_t id)
         const uint8_t shade = uint8_t((id - r.first) % 4);
         return TerrainPatternRow{uint8_t(r.colour + shade), r.walkable, r.building, 0, 0, r.terrainClass};
     }
-    return TerrainPatternRow{96, 1, 1, 0, 0, cls::kGrass};
+    return TerrainPatternRow{68, 1, 1, 0, 0, cls::kGrass};
 }
 
 const char* const kWareNames[ware::kCount] = {

@@ -4,7 +4,7 @@
 // hash. A test and benchmark tool.
 //
 //   hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE] [--save-at K FILE]
-//             [--stats] [--messages]
+//             [--stats] [--messages] [--shot FILE [--view X,Y] [--resolution R]]
 
 #include "tools/hmsim/command_file.h"
 #include "tools/hmsim/headless_host.h"
@@ -17,6 +17,7 @@
 #include "world/units/unit_types.h"
 #include "world/mission/mission_loader.h"
 #include "world/units/unit_pool.h"
+#include "tools/hmsim/shot.h"
 #include "world/world.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
@@ -49,6 +50,7 @@ struct Options {
     std::string saveFile;
     bool stats = false;
     bool messages = false;
+    ShotOptions shot;
 };
 
 int Fail(const std::string& message)
@@ -61,7 +63,8 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE]\n"
-                 "             [--save-at K FILE] [--stats] [--messages]\n");
+                 "             [--save-at K FILE] [--stats] [--messages]\n"
+                 "             [--shot FILE [--view X,Y] [--resolution R]]\n");
 }
 
 bool ParseCount(const char* text, uint32_t& out)
@@ -134,6 +137,27 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
             o.saveAt = true;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--shot") {
+            const char* v = value("a file name");
+            if (!v) return false;
+            o.shot.path = Absolute(v);
+        } else if (a == "--view") {
+            const char* v = value("X,Y");
+            int vx = 0, vy = 0;
+            if (!v || std::sscanf(v, "%d,%d", &vx, &vy) != 2 || vx < 0 || vy < 0 || vx > 255 || vy > 255) {
+                error = "--view takes X,Y in 0..255";
+                return false;
+            }
+            o.shot.viewGiven = true;
+            o.shot.viewX = vx;
+            o.shot.viewY = vy;
+        } else if (a == "--resolution") {
+            const char* v = value("0..3");
+            if (!v || std::strlen(v) != 1 || v[0] < '0' || v[0] > '3') {
+                error = "--resolution takes 0..3";
+                return false;
+            }
+            o.shot.resolution = v[0] - '0';
         } else if (a == "--messages") {
             o.messages = true;
         } else {
@@ -322,6 +346,11 @@ int main(int argc, char** argv)
     if (r.ended) std::printf("ended=%s tick=%u\n", r.how == GameSession::kWon ? "won" : "lost", g_session->tick());
     double rate = seconds > 0 ? ran / seconds : 0.0;
     std::printf("ticks=%u hash=%016" PRIx64 " ticks_per_s=%.0f\n", g_session->tick(), hash, rate);
+    // The picture is taken after the hash: drawing touches only presentation fields.
+    if (!o.shot.path.empty() && !WriteShot(o.shot, error)) {
+        g_session->Shutdown();
+        return Fail(error);
+    }
     g_session->Shutdown();
     return 0;
 }
