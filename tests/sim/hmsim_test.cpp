@@ -235,3 +235,20 @@ TEST(Hmsim, AGeneratedMissionEndsByItselfAndSaysWhen)
     EXPECT_NE(first.out.find("message tick=20 kind=0 Build a school"), std::string::npos) << first.out;
     EXPECT_EQ(first.out.find("ended="), std::string::npos) << first.out;
 }
+
+TEST(Hmsim, AMissionSavedOnTheWayEndsAtTheSameTickAndHashInAFreshProcess)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    const std::string save = dir.File("m1.sav");
+    Result straight = RunHmsim(dir, data + " --mission 1 --ticks 50000");
+    Result saving = RunHmsim(dir, data + " --mission 1 --ticks 50000 --save-at 20000 " + save);
+    Result loaded = RunHmsim(dir, data + " --load " + save + " --ticks 50000");
+    for (const Result* r : {&straight, &saving, &loaded}) ASSERT_EQ(r->code, 0) << r->err;
+    for (const Result* r : {&straight, &saving, &loaded})
+        EXPECT_NE(r->out.find("ended=won tick=36020\n"), std::string::npos) << r->out;
+    const std::string hash = HashOf(LastLine(straight.out));
+    ASSERT_FALSE(hash.empty());
+    EXPECT_EQ(HashOf(LastLine(saving.out)), hash);
+    EXPECT_EQ(HashOf(LastLine(loaded.out)), hash);
+}

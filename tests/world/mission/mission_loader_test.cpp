@@ -308,3 +308,17 @@ TEST(MissionLoader, ReadMaxPlayersTakesTheFirstCountOnly)
     };
     for (const Case& c : cases) EXPECT_EQ(MissionLoader::ReadMaxPlayersBytes(Pack(c.text)), c.players) << c.text;
 }
+
+TEST_F(MissionTest, CounterGoalsNameTheirCounterAndThreshold)
+{
+    ASSERT_TRUE(RunScript("!ADD_GOAL 0 1 40 150 3 !ADD_GOAL 0 1 41 151 1 !ADD_GOAL 0 0 42 -1 1 !ADD_GOAL 1 1 43"));
+    EXPECT_EQ(Marks(), (Lines{"0:40", "0:43"})) << "word 150 is the last of the 303-byte record";
+    const Goal& g = g_session->player(0).goals[0];
+    EXPECT_EQ(g.params[0], 150);
+    EXPECT_EQ(g.params[1], 3);
+    EXPECT_EQ(uint32_t(g.victory), 1u);
+    const Goal& table = g_session->player(0).goals[1];
+    EXPECT_EQ(table.type, 1);
+    EXPECT_EQ(table.params[0], 0) << "the instruction sequence starts at row 0";
+    EXPECT_EQ(table.params[1], Goal::kReady);
+}
