@@ -120,6 +120,8 @@ int LobbyService::Run(volatile std::sig_atomic_t& stop)
             }
         }
         RunTimers(NowMs());
+        for (auto& [n, c] : clients_)
+            if (!c->dropped && c->out.size() > c->outStart) WriteClient(*c);
         Reap();
     }
     log_.Line("stopped");
@@ -324,8 +326,8 @@ void LobbyService::SendRaw(Client& c, const std::vector<uint8_t>& bytes)
         Drop(c, "out-queue past 1 MiB");
         return;
     }
+    // Written at the end of the pass, so a fan-out costs one write per client.
     c.out.insert(c.out.end(), bytes.begin(), bytes.end());
-    WriteClient(c);
 }
 
 void LobbyService::SendNotice(Client& c, uint32_t code, uint32_t number, const std::string& text1,

@@ -22,6 +22,7 @@ public:
     // SIGTERM, then its exit code.
     int Terminate();
     std::string Log() const;
+    int Pid() const { return pid_; }
     std::vector<std::string> LogLines() const;
     // Waits for a log line that contains `text`.
     bool WaitForLine(const std::string& text, int limitMs = 10000) const;
