@@ -244,3 +244,37 @@ TEST_F(HouseWork, AWoodcutterWithoutTreesPlantsAndAHungryWorkerLeaves)
     EXPECT_EQ(+s.state, HouseState::kWorking) << "production waits";
     EXPECT_EQ(invariants::Check(), "");
 }
+
+TEST_F(HouseWork, AnimalFarmsGrowASlotOrSlaughterAFullOne)
+{
+    HouseType& t = *HouseTypes::Edit(kFarm);
+    t.inputs[0] = 9;
+    t.outputs[0] = 14;
+    const uint16_t id = Place(kFarm, 30);
+    House& h = *houses.Get(id);
+    h.wares.inputStock[0] = 50;
+    int grown = 0, slaughtered = 0;
+    for (int i = 0; i < 40; ++i) {
+        const int animalsBefore = h.typeArea[0] + h.typeArea[1] + h.typeArea[2] + h.typeArea[3] + h.typeArea[4];
+        const uint8_t stockBefore = h.wares.inputStock[0];
+        ASSERT_EQ(h.CanProduce(), 1);
+        h.Produce();
+        h.FinishProduction();
+        const int animals = h.typeArea[0] + h.typeArea[1] + h.typeArea[2] + h.typeArea[3] + h.typeArea[4];
+        if (animals > animalsBefore) {
+            ++grown;
+            EXPECT_EQ(+h.wares.inputStock[0], stockBefore - 1) << "fed";
+        } else {
+            ++slaughtered;
+            EXPECT_EQ(animals, animalsBefore - 3) << "a slot of 3 back to 0";
+            EXPECT_EQ(+h.wares.inputStock[0], stockBefore) << "no feed used";
+        }
+        h.wares.outputStock[0] = 0;
+        for (uint8_t slot : h.typeArea) {
+            if (slot > 3) FAIL() << "slots stay 0..3";
+        }
+    }
+    EXPECT_GT(grown, 0);
+    EXPECT_GT(slaughtered, 0);
+    EXPECT_EQ(tally.ProducedOf(0, 14), uint32_t(slaughtered));
+}
