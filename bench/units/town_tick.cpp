@@ -80,7 +80,8 @@ void UnitTicks(benchmark::State& state, const char* save)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(SessionSteps, game101, "data\\save\\game101.sav")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(SessionSteps, game102, "data\\save\\game102.sav")->Unit(benchmark::kMicrosecond);
+// A fixed number of steps keeps the measured ticks (500 to 4500) clear of hunger.
+BENCHMARK_CAPTURE(SessionSteps, game101, "data\\save\\game101.sav")->Unit(benchmark::kMicrosecond)->Iterations(4000);
+BENCHMARK_CAPTURE(SessionSteps, game102, "data\\save\\game102.sav")->Unit(benchmark::kMicrosecond)->Iterations(4000);
 BENCHMARK_CAPTURE(UnitTicks, game101, "data\\save\\game101.sav")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(UnitTicks, game102, "data\\save\\game102.sav")->Unit(benchmark::kMicrosecond);
