@@ -3,12 +3,13 @@
 //
 // Sprite ids: house pictures 100 + 10 t (frame picture +1, stage masks +2, +3); ware piles
 // 400 + 5 w + n - 1; house animations 1000 + 200 t + 10 a + f; farm animals 7000 + 10 r + f;
-// carried wares 7300 + 8 r + f; map elements 9200 + 4 e + f; units 10300 + 1344 t +
-// 12 (action x 8 + facing) + f.
+// carried wares 7300 + ware; map elements 9200 + 4 e + f; units 10300 + 100 t + a picture
+// that frames share (tools/hmdata/unit_art.h).
 #include <vector>
 
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
+#include "tools/hmdata/unit_art.h"
 #include "tools/hmdata/world_content.h"
 #include "world/houses/house_types.h"
 #include "world/map/map_element_table.h"
@@ -23,6 +24,17 @@ void Fill(Animation& a, uint16_t firstFrame, uint16_t count, int32_t dx = 0, int
 {
     a.Reset();
     for (uint16_t f = 0; f < count && f < Animation::kMaxFrames; ++f) a.frames[f] = uint16_t(firstFrame + f);
+    a.frameCount = count;
+    a.offsetX = dx;
+    a.offsetY = dy;
+}
+
+// Frames whose pictures are shared: `sprite` gives frame f's number.
+template <typename SpriteOf>
+void FillShared(Animation& a, uint16_t count, int32_t dx, int32_t dy, SpriteOf sprite)
+{
+    a.Reset();
+    for (uint16_t f = 0; f < count && f < Animation::kMaxFrames; ++f) a.frames[f] = sprite(f);
     a.frameCount = count;
     a.offsetX = dx;
     a.offsetY = dy;
@@ -232,7 +244,7 @@ void MakeUnits()
     UnitTypes::StaticInit();
     UnitTypes::StaticInitCarry();
     for (int r = 0; r < UnitTypes::kCarryAnimations; ++r)
-        Fill(*UnitTypes::EditCarry(uint32_t(r)), uint16_t(7300 + 8 * r), 8, 0, -28);
+        FillShared(*UnitTypes::EditCarry(uint32_t(r)), 8, 0, -28, [r](int) { return uint16_t(art::kCarrySpriteBase + r / 8); });
     for (int t = 0; t < unit::kCount; ++t) {
         const UnitDesign& d = kUnits[t];
         UnitType& u = *UnitTypes::Edit(uint32_t(t));
@@ -249,7 +261,9 @@ void MakeUnits()
         for (int action = 0; action < UnitType::kActions; ++action) {
             for (int facing = 0; facing < UnitType::kFacings; ++facing) {
                 const int record = action * 8 + facing;
-                Fill(u.animations[record], uint16_t(10300 + 1344 * t + 12 * record), ActionFrames(t, action), -20, -36);
+                const uint16_t count = ActionFrames(t, action);
+                FillShared(u.animations[record], count, -20, -36,
+                           [=](int f) { return art::UnitFrameSprite(t, action, facing, f, count); });
             }
         }
         // Blows and shots sound on the hit frame, footsteps on the walk's fourth frame.

@@ -14,6 +14,7 @@
     X(WriteMaps)              \
     X(WriteTerrainGraphics)   \
     X(WriteSprites)           \
+    X(WriteUnitSprites)       \
     X(WriteMissions)          \
     X(WriteSounds)            \
     X(WriteVideos)            \
