@@ -312,10 +312,12 @@ void LobbyService::Send(Client& c, uint16_t id, std::vector<uint8_t> payload)
     }
     c.key.Encipher(payload.data(), payload.size());
     const uint16_t length = static_cast<uint16_t>(payload.size() + kHeaderBytes);
-    const uint8_t header[4] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
-                               static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
-    std::vector<uint8_t> bytes(header, header + 4);
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> bytes(length);
+    bytes[0] = static_cast<uint8_t>(id);
+    bytes[1] = static_cast<uint8_t>(id >> 8);
+    bytes[2] = static_cast<uint8_t>(length);
+    bytes[3] = static_cast<uint8_t>(length >> 8);
+    if (!payload.empty()) std::memcpy(bytes.data() + kHeaderBytes, payload.data(), payload.size());
     SendRaw(c, bytes);
 }
 

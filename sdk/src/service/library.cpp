@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <strings.h>
 
+#include "platform/os/clock.h"
 #include "platform/os/message.h"
 #include "platform/os/module_path.h"
 #include "sdk/src/base/crash_report.h"
@@ -50,7 +51,12 @@ LibraryState& State()
 // Everything the library sets up when it is loaded, in this order; torn down
 // in reverse when it is unloaded, after a clean-up the caller left out.
 struct LoadTimeObjects {
-    LoadTimeObjects() : module(os::ModuleBaseOf(reinterpret_cast<const void*>(&TavoStartup))) { State(); }
+    LoadTimeObjects() : module(os::ModuleBaseOf(reinterpret_cast<const void*>(&TavoStartup)))
+    {
+        // Made first, so they outlive a clean-up that runs at unload.
+        State();
+        os::CurrentClock();
+    }
     ~LoadTimeObjects()
     {
         TavoCleanup();

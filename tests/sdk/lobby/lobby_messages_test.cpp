@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "sdk/src/base/tavo_settings.h"
@@ -39,11 +40,21 @@ protected:
         registry::ResetFolders();
     }
 
-    // lobbyd with the data set's lobby and the faults; a client logged in as Alda.
-    void Connect(const std::string& faults)
+    // lobbyd with the data set's lobby, lines added to it and the faults; a client logged in as Alda.
+    void Connect(const std::string& faults, const std::string& extraConfig = "")
+    {
+        Serve(faults, extraConfig);
+        ASSERT_TRUE(sink.WaitFor("Connected")) << server.Log();
+        client->RequestAccount("Alda", "secret1");
+        client->Login("Alda", "secret1");
+        ASSERT_TRUE(sink.WaitFor("RoomListChanged")) << server.Log();
+    }
+
+    void Serve(const std::string& faults, const std::string& extraConfig)
     {
         WriteFileBytes(dir.File("faults"), faults);
-        ASSERT_TRUE(server.Serve(address, {"--config", kLobbyData + "/lobby.cfg", "--files", kLobbyData + "/files",
+        WriteFileBytes(dir.File("lobby.cfg"), ReadFileBytes(kLobbyData + "/lobby.cfg") + extraConfig);
+        ASSERT_TRUE(server.Serve(address, {"--config", dir.File("lobby.cfg"), "--files", kLobbyData + "/files",
                                            "--hash-iterations", "10", "--faults", dir.File("faults")}))
             << server.Log();
         ASSERT_TRUE(socket.BindPort(FreeUdpPort()));
@@ -52,10 +63,6 @@ protected:
         client->RegisterSink(&sink);
         client->Initialize(kGameId, 1471, nullptr, 4);
         ASSERT_EQ(client->Connect(address.c_str()), kTavoOk);
-        ASSERT_TRUE(sink.WaitFor("Connected")) << server.Log();
-        client->RequestAccount("Alda", "secret1");
-        client->Login("Alda", "secret1");
-        ASSERT_TRUE(sink.WaitFor("RoomListChanged")) << server.Log();
     }
 
     // The events one room-list request raises, up to a sentinel answer.
@@ -188,6 +195,31 @@ TEST_F(LobbyMessagesTest, TheDataSetsRankPictureBecomesAStripAndARankIndexNeedsA
     EXPECT_EQ(fresh.LookupIcon("OVX1", 0, &index), kTavoNotFound);
     EXPECT_EQ(fresh.GetRankIconFile(path, sizeof path), kTavoNotFound);
     fresh.StopThreads();
+}
+
+TEST_F(LobbyMessagesTest, ARefusedIdentifyClosesWithoutConnectionLostAndAFileCheckCanFail)
+{
+    Serve("", "library-checksum\t1\n");
+    ASSERT_TRUE(sink.WaitFor("Disconnected 3 \"Files do not match\"")) << server.Log();
+    ASSERT_TRUE(WaitUntil([&] { return server.Log().find("closed after answer") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const std::string& e : sink.Events()) EXPECT_EQ(e.rfind("ConnectionLost", 0), std::string::npos) << e;
+    EXPECT_FALSE(client->Established());
+    server.Terminate();
+    client->UnregisterSink(nullptr);
+    client->StopThreads();
+    client.reset();
+    socket.Close();
+
+    address = TestLoopbackAddress();
+    Connect("", "file-checksum\tnotes\t1\n");
+    const size_t mark = sink.Size();
+    EXPECT_EQ(client->ReportFileChecksum("notes", (kLobbyData + "/files/notes.txt").c_str()), kTavoOk);
+    EXPECT_EQ(client->ReportFileChecksum("other", (kLobbyData + "/files/notes.txt").c_str()), kTavoOk);
+    EXPECT_EQ(client->ReportFileChecksum("gone", dir.File("missing").c_str()), kTavoFileUnreadable);
+    ASSERT_TRUE(sink.WaitFor("CheckAccepted", mark));
+    const std::vector<std::string> events = sink.Events();
+    EXPECT_NE(std::find(events.begin() + static_cast<long>(mark), events.end(), "CheckRefused 1"), events.end());
 }
 
 // A sink whose handler of the first poll-thread event sleeps.

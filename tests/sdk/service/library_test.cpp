@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "sdk/src/service/library.h"
@@ -126,6 +128,21 @@ TEST_F(LibraryTest, PortHeldByAnotherSocketLeavesTheLibraryStoppedAndReleased)
     EXPECT_NE(tavo.Service(), nullptr);
     tavo.cleanup();
     EXPECT_TRUE(OnlyTheThreadsOfBefore());
+}
+
+TEST_F(LibraryTest, AProgramThatEndsWithoutCleanUpEndsCleanly)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        tavo.startup();
+        // Leaving without Tavo_Cleanup: the library cleans up as it goes.
+        std::exit(tavo.Service() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(LibraryTest, LockExportsIgnoreNullAndLetOneThreadEnterSeveralTimes)
