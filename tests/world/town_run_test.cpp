@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/shell/sprite_host.h"
 #include "platform/os/clock.h"
 #include "tests/world/world_invariants.h"
+#include "world/houses/transport_job_pool.h"
 #include "world/players/ware_tally.h"
 #include "world/session/game_session.h"
 
@@ -66,4 +69,34 @@ TEST_F(TownRun, ValleyTownRunsUnderTheCheckerAndItsPlansBecomeProducingHouses)
     EXPECT_LT(g_planPool->pool().count(), plansBefore);
     EXPECT_GT(g_wareTally->ProducedBy(0), 0u);
     EXPECT_GT(g_wareTally->DeliveredBy(0), 0u);
+}
+
+TEST_F(TownRun, CarriersAreDispatchedOnlyAtTickFiveOfTen)
+{
+    ASSERT_TRUE(g_session->Start(kModeLoaded, 0));
+    ASSERT_TRUE(g_session->LoadFromFile("data\\save\\game100.sav"));
+    // A job the dispatch hands out is the only one that becomes "carrier assigned".
+    auto assigned = [] {
+        std::vector<uint16_t> taken;
+        for (uint32_t i = 0; i < g_transportJobPool->pool().capacity(); ++i) {
+            const TransportJob* j = g_transportJobPool->GetUsed(uint16_t(i));
+            if (j && j->state == JobState::kTaken) taken.push_back(uint16_t(i));
+        }
+        return taken;
+    };
+    std::vector<uint16_t> before = assigned();
+    int dispatchTicks = 0;
+    while (g_session->tick() < 1500) {
+        clock.Advance(100);
+        ASSERT_EQ(g_session->Run(), GameSession::kGoOn);
+        const std::vector<uint16_t> now = assigned();
+        bool fresh = false;
+        for (uint16_t j : now) fresh = fresh || std::find(before.begin(), before.end(), j) == before.end();
+        if (fresh) {
+            EXPECT_EQ(g_session->tick() % 10, 5u) << "tick " << g_session->tick();
+            ++dispatchTicks;
+        }
+        before = now;
+    }
+    EXPECT_GT(dispatchTicks, 0);
 }

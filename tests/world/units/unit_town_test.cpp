@@ -44,7 +44,19 @@ TEST_F(TownWorld, RoadPlanWaitsForItsStoneThenTheRoadIsLaid)
     ASSERT_TRUE(RunUntil(600, [&] { return units.Get(builder)->thought == kThoughtWaitingForStone; }))
         << "the builder waits for the stone";
     EXPECT_FALSE(map->Tile(px, py)->HasRoad());
-    ASSERT_TRUE(Run(300));
+    std::vector<uint32_t> shown;  // ticks at which the waiting thought is put up again
+    for (int t = 0; t < 300; ++t) {
+        const bool before = units.Get(builder)->thought == kThoughtWaitingForStone && units.Get(builder)->thoughtTimer == 31;
+        ASSERT_TRUE(Run(1));
+        const Unit& b = *units.Get(builder);
+        if (!before && b.thought == kThoughtWaitingForStone && b.thoughtTimer == 31) shown.push_back(tick);
+    }
+    ASSERT_GE(shown.size(), 3u);
+    for (size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i] - shown[i - 1], shown[1] - shown[0]) << "a steady period";
+        EXPECT_GE(shown[i] - shown[i - 1], 31u);
+        EXPECT_LE(shown[i] - shown[i - 1], 33u) << "shown for 31 ticks, then put up again";
+    }
     EXPECT_FALSE(map->Tile(px, py)->HasRoad()) << "no stone in the store yet";
     StoreOf(store)->AddWares(1, 1);
     ASSERT_TRUE(RunUntil(2000, [&] { return map->Tile(px, py)->HasRoad(); }));
