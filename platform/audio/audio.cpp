@@ -356,6 +356,15 @@ bool SampleSetDefaultsLevel(Sample* sample, int frequency, int attenuation, int 
     return true;
 }
 
+bool SampleSetMode(Sample* sample, unsigned mode)
+{
+    Record("SampleSetMode 0x%x", mode);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!TheLayer().mixer.HasSample(sample)) return false;
+    sample->loop = (mode & kModeLoopNormal) != 0;
+    return true;
+}
+
 void SampleFree(Sample* sample)
 {
     Record("SampleFree");
@@ -414,6 +423,35 @@ int GetVolume(int channel)
     return ChannelOk(channel) ? TheLayer().mixer.Volume(channel) : 0;
 }
 
+bool SetPaused(int channel, bool paused)
+{
+    Record("SetPaused %d %d", channel, paused ? 1 : 0);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    if (!ChannelOk(channel)) return false;
+    TheLayer().mixer.SetPaused(channel, paused);
+    return true;
+}
+
+bool GetPaused(int channel)
+{
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return ChannelOk(channel) && TheLayer().mixer.Paused(channel);
+}
+
+bool SetCurrentPosition(int channel, uint32_t frame)
+{
+    Record("SetCurrentPosition %d %u", channel, frame);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return ChannelOk(channel) && TheLayer().mixer.SetPosition(channel, frame);
+}
+
+bool SetFrequency(int channel, int frequency)
+{
+    Record("SetFrequency %d %d", channel, frequency);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return ChannelOk(channel) && TheLayer().mixer.SetFrequency(channel, SampleRate(frequency));
+}
+
 Stream* StreamOpenFile(const char* path, unsigned mode, int offset)
 {
     Record("StreamOpenFile %s 0x%x %d", path ? path : "(null)", mode, offset);
@@ -425,6 +463,16 @@ Stream* StreamOpenFile(const char* path, unsigned mode, int offset)
     if (!decoder) return nullptr;
     auto s = std::make_unique<Stream>();
     s->decoder = std::move(decoder);
+    std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
+    return TheLayer().mixer.AddStream(std::move(s));
+}
+
+Stream* StreamOpenSource(std::unique_ptr<StreamSource> source)
+{
+    Record("StreamOpenSource");
+    if (!source || OutputRate() <= 0) return nullptr;
+    auto s = std::make_unique<Stream>();
+    s->decoder = std::move(source);
     std::lock_guard<std::recursive_mutex> guard(TheLayer().lock);
     return TheLayer().mixer.AddStream(std::move(s));
 }

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
+
+#include "platform/audio/stream_source.h"
 
 namespace audio {
 
@@ -29,6 +32,7 @@ enum class Backend {
 // Sample and stream mode bits. Sample format bits only matter for allocated samples;
 // loaded samples take their format from the data.
 inline constexpr unsigned kModeLoopOff = 0x0001;
+inline constexpr unsigned kModeLoopNormal = 0x0002;
 inline constexpr unsigned kMode8Bits = 0x0008;
 inline constexpr unsigned kMode16Bits = 0x0010;
 inline constexpr unsigned kModeMono = 0x0020;
@@ -75,6 +79,8 @@ bool SampleSetDefaults(Sample* sample, int frequency, int volume, int pan, int p
 // attenuation; positive balance leans right); frequency and priority -1 keep.
 bool SampleSetDefaultsLevel(Sample* sample, int frequency, int attenuation, int balance,
                             int priority);
+// kModeLoopNormal: the sample starts again at its end until stopped; kModeLoopOff: it ends.
+bool SampleSetMode(Sample* sample, unsigned mode);
 void SampleFree(Sample* sample);
 
 // Plays on exactly that channel, replacing what it played; returns the channel or -1.
@@ -88,10 +94,19 @@ bool SetVolumeAbsolute(int channel, int volume);
 // 0..255, or kPanStereo.
 bool SetPan(int channel, int pan);
 int GetVolume(int channel);
+// A paused channel keeps its sound and place, counts as playing and mixes nothing.
+bool SetPaused(int channel, bool paused);
+bool GetPaused(int channel);
+// The sample frame a sample channel plays next.
+bool SetCurrentPosition(int channel, uint32_t frame);
+// The rate the channel's sample is played at from now on (100 to 384000 Hz).
+bool SetFrequency(int channel, int frequency);
 
 // Opens a sound file (WAV and whatever else FFmpeg decodes) for streaming; null on
 // failure. Game paths ("data\sfx\...") are resolved like every data file.
 Stream* StreamOpenFile(const char* path, unsigned mode, int offset);
+// A stream of the caller's own frames (a synthesizer, say); null when the layer is closed.
+Stream* StreamOpenSource(std::unique_ptr<StreamSource> source);
 bool StreamSetEndCallback(Stream* stream, StreamEndCallback callback, void* user);
 // Plays from where the stream stands (from the start again once it has ended).
 int StreamPlay(int channel, Stream* stream);

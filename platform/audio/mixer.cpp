@@ -85,6 +85,23 @@ void Mixer::PlaySample(int channel, Sample* sample)
     ch.step = (static_cast<uint64_t>(sample->frequency) << 32) / static_cast<uint64_t>(rate_);
     ch.play_volume = sample->volume;
     ch.pan = sample->pan;
+    ch.paused = false;
+}
+
+bool Mixer::SetPosition(int channel, uint32_t frame)
+{
+    Channel& ch = channels_[channel];
+    if (!ch.sample || frame >= ch.sample->frames) return false;
+    ch.position = static_cast<uint64_t>(frame) << 32;
+    return true;
+}
+
+bool Mixer::SetFrequency(int channel, int frequency)
+{
+    Channel& ch = channels_[channel];
+    if (!ch.sample) return false;
+    ch.step = (static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(rate_);
+    return true;
 }
 
 void Mixer::PlayStream(int channel, Stream* stream)
@@ -97,6 +114,7 @@ void Mixer::PlayStream(int channel, Stream* stream)
     ch.sample = nullptr;
     ch.stream = stream;
     ch.play_volume = 255;
+    ch.paused = false;
 }
 
 bool Mixer::IsPlaying(int channel) const
@@ -109,6 +127,7 @@ void Mixer::StopChannel(int channel)
 {
     channels_[channel].sample = nullptr;
     channels_[channel].stream = nullptr;
+    channels_[channel].paused = false;
 }
 
 void Mixer::MixSample(Channel& ch, int32_t* acc, int frames)
@@ -119,6 +138,10 @@ void Mixer::MixSample(Channel& ch, int32_t* acc, int frames)
     int64_t gain = static_cast<int64_t>(ch.volume) * ch.play_volume;  // up to 255 * 255
     for (int i = 0; i < frames; ++i) {
         uint32_t frame = static_cast<uint32_t>(ch.position >> 32);
+        if (frame >= s.frames && s.loop) {
+            ch.position %= static_cast<uint64_t>(s.frames) << 32;
+            frame = static_cast<uint32_t>(ch.position >> 32);
+        }
         if (frame >= s.frames) {
             ch.sample = nullptr;
             return;
@@ -157,6 +180,7 @@ void Mixer::Mix(int16_t* out, int frames)
 {
     acc_.assign(static_cast<size_t>(frames) * 2, 0);
     for (Channel& ch : channels_) {
+        if (ch.paused) continue;
         if (ch.sample) MixSample(ch, acc_.data(), frames);
         else if (ch.stream) MixStream(ch, acc_.data(), frames);
     }

@@ -21,10 +21,11 @@ struct Sample {
     int volume = 255;
     int pan = 128;
     int priority = 0;
+    bool loop = false;
 };
 
 struct Stream {
-    std::unique_ptr<StreamDecoder> decoder;
+    std::unique_ptr<StreamSource> decoder;
     StreamEndCallback callback = nullptr;
     void* user = nullptr;
     bool end_reported = false;
@@ -55,6 +56,10 @@ public:
     void SetVolume(int channel, int volume) { channels_[channel].volume = volume; }
     int Volume(int channel) const { return channels_[channel].volume; }
     void SetPan(int channel, int pan) { channels_[channel].pan = pan; }
+    void SetPaused(int channel, bool paused) { channels_[channel].paused = paused; }
+    bool Paused(int channel) const { return channels_[channel].paused; }
+    bool SetPosition(int channel, uint32_t frame);
+    bool SetFrequency(int channel, int frequency);
 
     // Mixes `frames` stereo frames, then reports streams that ended naturally.
     void Mix(int16_t* out, int frames);
@@ -68,6 +73,7 @@ private:
         int volume = 255;       // stays across plays
         int play_volume = 255;  // the sample's default at the moment it started
         int pan = 128;
+        bool paused = false;
     };
 
     void MixSample(Channel& ch, int32_t* acc, int frames);

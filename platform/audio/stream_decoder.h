@@ -7,22 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/stream_source.h"
+
 struct AVFrame;
 
 namespace audio {
 
-class StreamDecoder {
+class StreamDecoder final : public StreamSource {
 public:
     // Null when the file cannot be opened or holds no decodable audio.
     static std::unique_ptr<StreamDecoder> Open(const std::string& path, int output_rate);
-    ~StreamDecoder();
+    ~StreamDecoder() override;
     StreamDecoder(const StreamDecoder&) = delete;
     StreamDecoder& operator=(const StreamDecoder&) = delete;
 
     // Fills up to `frames` interleaved stereo frames; fewer only at the end of the file.
-    size_t Read(int16_t* out, size_t frames);
-    bool AtEnd() const { return ended_ && pending_pos_ == pending_.size(); }
-    bool Rewind();
+    size_t Read(int16_t* out, size_t frames) override;
+    bool AtEnd() const override { return ended_ && pending_pos_ == pending_.size(); }
+    bool Rewind() override;
 
 private:
     StreamDecoder() = default;

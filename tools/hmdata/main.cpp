@@ -20,6 +20,7 @@
     X(WriteVideos)            \
     X(WriteTowns)             \
     X(WriteLobby)             \
+    X(WriteMidi)              \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);
