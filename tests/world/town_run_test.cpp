@@ -28,6 +28,15 @@ int FinishedHouses(uint8_t player)
     return n;
 }
 
+std::vector<uint16_t> HouseIds()
+{
+    std::vector<uint16_t> ids;
+    for (uint32_t i = 0; i < g_housePool->pool().capacity(); ++i) {
+        if (g_housePool->GetUsed(uint16_t(i))) ids.push_back(uint16_t(i));
+    }
+    return ids;
+}
+
 class TownRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,6 +66,7 @@ TEST_F(TownRun, ValleyTownRunsUnderTheCheckerAndItsPlansBecomeProducingHouses)
     ASSERT_TRUE(g_session->Start(kModeLoaded, 0));
     ASSERT_TRUE(g_session->LoadFromFile("data\\save\\game100.sav"));
     const int before = FinishedHouses(0);
+    const std::vector<uint16_t> oldHouses = HouseIds();
     const uint32_t plansBefore = g_planPool->pool().count();
     ASSERT_GT(plansBefore, 0u);
     while (g_session->tick() < 5000) {
@@ -66,6 +76,13 @@ TEST_F(TownRun, ValleyTownRunsUnderTheCheckerAndItsPlansBecomeProducingHouses)
         ASSERT_EQ(broken, "") << "tick " << g_session->tick();
     }
     EXPECT_GT(FinishedHouses(0), before) << "plans became houses";
+    int staffed = 0;
+    for (uint16_t id : HouseIds()) {
+        const House& h = *g_housePool->Get(id);
+        if (std::find(oldHouses.begin(), oldHouses.end(), id) != oldHouses.end() || !h.IsFinished()) continue;
+        staffed += h.workerInside && h.state >= HouseState::kWorking ? 1 : 0;
+    }
+    EXPECT_GT(staffed, 0) << "a new house has its worker and works";
     EXPECT_LT(g_planPool->pool().count(), plansBefore);
     EXPECT_GT(g_wareTally->ProducedBy(0), 0u);
     EXPECT_GT(g_wareTally->DeliveredBy(0), 0u);
