@@ -124,8 +124,9 @@ protected:
         MissionWorld::TearDown();
     }
 
-    // A network game of mmission0 with the given slots used, slot i's transport id 100 + i.
-    void Load(std::initializer_list<uint8_t> used, bool chosen, const std::array<uint8_t, 6>& positions = {})
+    // A network game of a network map with the given slots used, slot i's transport id 100 + i.
+    void Load(std::initializer_list<uint8_t> used, bool chosen, const std::array<uint8_t, 6>& positions = {},
+              uint32_t map = 0)
     {
         g_lanSlotTable = LanSlotTable{};
         for (uint8_t i = 0; i < 6; ++i) g_lanSlotTable.slots[i].playerId = LanSlot::kNoPlayer;
@@ -139,7 +140,7 @@ protected:
         g_localTransportPlayer = 102;
         ASSERT_TRUE(g_session->Start(kModeSingle, 0));
         g_session->image.header.mode = kModeNetwork;
-        ASSERT_TRUE(g_missionLoader->LoadFile(MissionLoader::NetworkFile(0).c_str()));
+        ASSERT_TRUE(g_missionLoader->LoadFile(MissionLoader::NetworkFile(map).c_str()));
     }
 };
 
@@ -217,4 +218,17 @@ TEST_F(GeneratedMission, TheFirstTownIsWonByBuildingWhatEachInstructionAsks)
     for (const auto& m : shown) texts.push_back(m.second);
     EXPECT_EQ(texts, (std::vector<std::string>{"501", "500", "502", "503", "504", "505", "506", "507", "508", "509",
                                                "510"}));
+}
+
+TEST_F(NetworkMission, EveryNetworkMapHasATownForEachOfSixPlayers)
+{
+    for (uint32_t map = 0; map <= 5; ++map) {
+        Load({0, 1, 2, 3, 4, 5}, false, {}, map);
+        EXPECT_EQ(g_session->playerCount(), 6) << map;
+        for (uint8_t p = 0; p < 6; ++p) {
+            EXPECT_EQ(WorldOf(p).stores, 1) << "map " << map << " player " << int(p);
+            EXPECT_EQ(WorldOf(p).groups, 1) << "map " << map << " player " << int(p);
+            EXPECT_EQ(WorldOf(p).goals, 0) << "network games have no goals";
+        }
+    }
 }
