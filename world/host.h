@@ -80,6 +80,8 @@ public:
     // rebuilt with its view at (viewX, viewY), the terrain view redrawn, the control panel set
     // to the local player, the command cursor made anew, palette and remaps reloaded.
     virtual void GameLoaded(uint8_t /*viewX*/, uint8_t /*viewY*/) {}
+    // The remove tool was used on an own house: the control panel asks whether to tear it down.
+    virtual void ShowDemolishPage(uint16_t /*house*/) {}
     // A network notice (kind 0 a player left, 1 out of step, 2 the exchange stalls), shown
     // until the player answers: true go on, false leave (F1 in kind 2, or the window closed).
     virtual bool ShowNotice(uint8_t /*kind*/, const char* /*text*/) { return true; }

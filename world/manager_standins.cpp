@@ -199,6 +199,5 @@ void ProjectileRelease(uint16_t missile) { Call("ProjectilePool::Release", {miss
 void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y) { Call("AiBuilder::RestartJob", {player, x, y}); }
 void AiBuilderSiteStarted(uint8_t player, uint16_t house) { Call("AiBuilder::SiteStarted", {player, house}); }
 
-void OpenDemolishPage(uint16_t house) { Call("ControlPanel::OpenDemolishPage", {house}); }
 
 }  // namespace standin

@@ -106,6 +106,5 @@ void ProjectileRelease(uint16_t missile);
 // What builders tell a computer player's builder manager.
 void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y);
 void AiBuilderSiteStarted(uint8_t player, uint16_t house);
-void OpenDemolishPage(uint16_t house);
 
 }  // namespace standin

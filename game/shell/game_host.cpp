@@ -1,5 +1,9 @@
 #include "game/shell/game_host.h"
 
+#include "game/play/command_cursor.h"
+#include "game/play/map_view_area.h"
+#include "game/play/minimap_control.h"
+#include "game/play/play_screen.h"
 #include "game/resources/display_tables.h"
 #include "game/resources/gui_resources.h"
 #include "game/shell/screen_mode.h"
@@ -9,8 +13,10 @@
 #include "game/sound/music.h"
 #include "game/sound/sound_system.h"
 #include "platform/input/key_codes.h"
+#include "platform/os/clock.h"
 #include "sys/sys_keyboard.h"
 #include "sys/sys_mouse.h"
+#include "world/map/pointer_tile.h"
 #include "world/map/terrain_map.h"
 #include "world/session/game_session.h"
 
@@ -20,6 +26,11 @@ constexpr int32_t kMinimapBox = 10;
 constexpr int32_t kMousePositionX = 400;
 constexpr int32_t kMousePositionY = 300;
 constexpr uint16_t kNoGroup = 0xFFFF;
+constexpr uint8_t kDemolishPage = 2;
+constexpr const char* kFontFiles[GameHost::kFonts] = {
+    "data\\gfx\\fonts\\game.fnt",    "data\\gfx\\fonts\\mini.fnt", "data\\gfx\\fonts\\antiqua.fnt",
+    "data\\gfx\\fonts\\outline.fnt", "data\\gfx\\fonts\\grey.fnt", "data\\gfx\\fonts\\metal.fnt",
+};
 
 SessionColours ColoursOfSession()
 {
@@ -38,7 +49,9 @@ void GameHost::LoadInterfaceResources()
     g_displayTables->Init(g_setupOptions.palette, ColoursOfSession());
     guiSprites.LoadFile("data\\gfx\\res\\gui.rx");
     houseSprites.LoadFile("data\\gfx\\res\\houses.rx");
+    gameTexts.LoadFile("data\\misc\\text.lib");
     Gui::SetSpriteList(&guiSprites);
+    Gui::SetTextLibrary(&gameTexts);
     if (SYS_MOUSE* mouse = g_app.input ? g_app.input->Mouse() : nullptr) {
         const ScreenMode& m = ScreenModeOf(g_setupOptions.resolution);
         mouse->SetCursor(const_cast<SYS_BITMAP*>(guiSprites.Get(0)));
@@ -72,19 +85,51 @@ void GameHost::CreateInterfaceViews()
     }
     worldRenderer->SetPlayerTables(rows, derived);
 
-    delete standin::g_playScreen;
-    standin::g_playScreen = new standin::PlayScreen();
-    const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
-    standin::g_playScreen->Create(0, 0, mode.width, mode.height);
-    standin::g_playScreen->root->panelFlags = SYS_PANEL_TRANSPARENT;
+    CreatePlayScreen();
     UploadPalette();
     PollInput();
 }
 
+void GameHost::CreatePlayScreen()
+{
+    for (int i = 0; i < kFonts; ++i) fonts[i].Load(kFontFiles[i]);
+    delete g_commandCursor;
+    g_commandCursor = new CommandCursor();
+    delete g_playScreen;
+    g_playScreen = new PlayScreen();
+    PlayScreenLinks links;
+    links.resolution = g_setupOptions.resolution;
+    links.mouse = g_app.input ? g_app.input->Mouse() : nullptr;
+    links.keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
+    links.minimap = minimap.get();
+    links.terrainView = terrainView.get();
+    links.worldRenderer = worldRenderer.get();
+    links.cursor = g_commandCursor;
+    for (int i = 0; i < kFonts; ++i) links.fonts[size_t(i)] = &fonts[i];
+    links.makeMessagePanel = [] { return new standin::MessagePanel(); };
+    links.playSound = [](uint16_t sound) {
+        if (g_app.soundSystem) g_app.soundSystem->Play(sound);
+    };
+    links.pause = [] { g_app.paused = 1; };
+    links.clockMs = [] { return os::TickCount(); };
+    links.scrolling = g_setupOptions.scrolling != 0;
+    g_playScreen->SetLinks(links);
+    const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
+    g_playScreen->Init(SYS_RECT::FromSize(0, 0, mode.width, mode.height));
+}
+
 void GameHost::FreeInterface()
 {
-    delete standin::g_playScreen;
-    standin::g_playScreen = nullptr;
+    delete g_playScreen;
+    g_playScreen = nullptr;
+    standin::g_controlPanel = nullptr;
+    mapViewArea = nullptr;
+    minimapControl = nullptr;
+    delete g_commandCursor;
+    g_commandCursor = nullptr;
+    for (SYS_FONT& font : fonts) font.Free();
+    Gui::SetTextLibrary(nullptr);
+    gameTexts.Free();
     minimap.reset();
     terrainView.reset();
     worldRenderer.reset();
@@ -148,6 +193,12 @@ void GameHost::MapReplaced()
 
 void GameHost::GameLoaded(uint8_t viewX, uint8_t viewY)
 {
+    if (g_playScreen) {
+        g_playScreen->cornerRedraw = 1;
+        g_playScreen->RefreshMessageButtons();
+    }
+    if (g_commandCursor) g_commandCursor->Init();
+    if (minimapControl) minimapControl->Rebuild();
     if (minimap) {
         minimap->Recreate();
         minimap->SetViewPos(viewX, viewY);
@@ -165,9 +216,34 @@ FrameState GameHost::Frame() const
 {
     FrameState f;
     f.localPlayer = g_session->localPlayer();
-    f.highlightedGroup = kNoGroup;
+    f.highlightedGroup = standin::g_controlPanel ? standin::g_controlPanel->HighlightedGroup() : kNoGroup;
     f.clock = g_session->image.header.tick;
+    if (g_commandCursor && g_commandCursor->mode == CommandCursor::kPlacement && g_pointerTile) {
+        f.placement.mode = 1;
+        f.placement.kind = g_commandCursor->planKind;
+        f.placement.houseType = g_commandCursor->houseType;
+        f.placement.pointerX = g_pointerTile->x;
+        f.placement.pointerY = g_pointerTile->y;
+    }
     return f;
+}
+
+const char* GameHost::Text(uint16_t id) { return Gui::Text(id); }
+
+void GameHost::RefreshMessageButtons()
+{
+    if (g_playScreen) g_playScreen->RefreshMessageButtons();
+}
+
+void GameHost::RefreshPlayerLabels()
+{
+    if (g_playScreen) g_playScreen->RefreshMessagePanel();
+}
+
+void GameHost::ShowDemolishPage(uint16_t house)
+{
+    if (standin::g_controlPanel) standin::g_controlPanel->ShowPage(kDemolishPage, house);
+    if (g_commandCursor) g_commandCursor->Cancel();
 }
 
 void GameHost::PresentFrame()
@@ -176,25 +252,10 @@ void GameHost::PresentFrame()
     ++framesPresented;
 }
 
-// STAND-IN until the play screen exists: arrow keys scroll, a click on the minimap
-// centres the view there, F11 takes a screenshot and Escape leaves the game.
 bool GameHost::PlayScreenTick()
 {
-    SYS_MOUSE* mouse = g_app.input ? g_app.input->Mouse() : nullptr;
-    SYS_KEYBOARD* keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
-    if (standin::g_playScreen && mouse) standin::g_playScreen->HandleInput(mouse, keyboard);
-    if (!keyboard) return false;
-    if (minimap) {
-        const int32_t dx = (keyboard->IsDown(platform::kKeyRight) ? 1 : 0) - (keyboard->IsDown(platform::kKeyLeft) ? 1 : 0);
-        const int32_t dy = (keyboard->IsDown(platform::kKeyDown) ? 1 : 0) - (keyboard->IsDown(platform::kKeyUp) ? 1 : 0);
-        if (dx || dy) minimap->ScrollBy(dx, dy);
-        uint8_t tx = 0, ty = 0;
-        if (mouse && (mouse->left & 0x80) && minimap->TileAtPoint(mouse->x, mouse->y, tx, ty))
-            minimap->CentreOnPoint(mouse->x, mouse->y);
-    }
-    const uint8_t key = keyboard->TakeReleasedKey();
-    if (key == platform::kKeyF11) g_session->image.header.screenshotRequest = 1;
-    return key == platform::kKeyEscape;
+    if (beforePlayScreenTick) beforePlayScreenTick();
+    return g_playScreen && !g_playScreen->Tick();
 }
 
 void GameHost::MusicFadeOut() { ::MusicFadeOut(); }

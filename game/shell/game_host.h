@@ -1,10 +1,17 @@
 #pragma once
 // The world's host in the program: what a running game asks of the interface around it.
-// What the interface cannot do yet (no texts) answers as the null host does.
+// The play screen, its command cursor and the in-game texts and fonts live from the
+// views' creation to the interface's release.
 
+class MapViewArea;
+class MinimapControl;
+
+#include <functional>
 #include <memory>
 
 #include "game/resources/sprite_list.h"
+#include "game/resources/text_library.h"
+#include "sys/sys_font.h"
 #include "game/view/minimap.h"
 #include "game/view/terrain_view.h"
 #include "game/view/world_renderer.h"
@@ -36,6 +43,10 @@ public:
     void ApplyPlayerColours() override;
     void MapReplaced() override;
     void GameLoaded(uint8_t viewX, uint8_t viewY) override;
+    const char* Text(uint16_t id) override;
+    void RefreshMessageButtons() override;
+    void RefreshPlayerLabels() override;
+    void ShowDemolishPage(uint16_t house) override;
 
     // The display takes the display tables' palette.
     void UploadPalette();
@@ -54,6 +65,18 @@ public:
     std::unique_ptr<Minimap> minimap;
     std::unique_ptr<TerrainView> terrainView;
     std::unique_ptr<WorldRenderer> worldRenderer;
+    // "data\misc\text.lib" and the six in-game fonts while a game runs.
+    TextLibrary gameTexts;
+    static constexpr int kFonts = 6;
+    SYS_FONT fonts[kFonts];
+    // The play screen's two invisible controls, owned by its root (StartGame adds them).
+    MapViewArea* mapViewArea = nullptr;
+    MinimapControl* minimapControl = nullptr;
+    // Tests run this on the main thread before every play-screen pass.
+    std::function<void()> beforePlayScreenTick;
+
+private:
+    void CreatePlayScreen();
 };
 
 extern GameHost g_gameHost;

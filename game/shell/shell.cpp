@@ -3,7 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/play/command_cursor.h"
+#include "game/play/map_view_area.h"
+#include "game/play/minimap_control.h"
+#include "game/play/play_screen.h"
 #include "game/resources/display_tables.h"
+#include "game/resources/gui_resources.h"
 #include "game/resources/picture_formats.h"
 #include "game/shell/game_host.h"
 #include "game/shell/screen_mode.h"
@@ -35,6 +40,8 @@ constexpr char kWindowTitle[] = "Hearthmoor QDR";
 constexpr int kMusicChannels = 13;
 constexpr int kMixRate = 21050;
 constexpr uint8_t kFillerColour = 3;
+constexpr uint16_t kPauseText = 308;
+constexpr int kAntiquaFont = 2;
 // Presenting a frame waits for the display's vsync (or the display's own frame limit).
 // Headless nothing waits, so an idle step yields the processor for a moment.
 constexpr uint32_t kHeadlessIdleMs = 5;
@@ -143,21 +150,52 @@ void PlayResultVideo(uint8_t result, const GameKind& kind)
     PlayVideo(ResultVideoName(result, kind.mission, kind.network));
 }
 
+SYS_MOUSE* Mouse() { return g_app.input ? g_app.input->Mouse() : nullptr; }
+
 void AddZone(uint16_t id, const SYS_RECT& rect, uint8_t hot_key, uint16_t flags)
 {
-    if (!standin::g_playScreen) return;
+    if (!g_playScreen) return;
     auto* zone = new SYS_GUI_ZONE();
     zone->Init(rect, id, hot_key);
     zone->flags = static_cast<uint16_t>(zone->flags | flags);
-    standin::g_playScreen->AddControl(zone);
+    g_playScreen->AddControl(zone);
 }
 
 void AddPlayScreenControls(const ScreenMode& mode, const PanelOrigin& origin)
 {
-    if (standin::g_playScreen)
-        standin::g_playScreen->controlPanel = SYS_RECT::FromSize(origin.x, origin.y, mode.mapViewX, 448);
-    AddZone(1, SYS_RECT(), 0, 0);  // minimap
-    AddZone(2, SYS_RECT(), 0, 0);  // map view
+    if (!g_playScreen) return;
+    auto* panel = new standin::ControlPanel();
+    const SYS_RECT area = SYS_RECT::FromSize(origin.x, origin.y, mode.mapViewX, 448);
+    panel->Init(area.left, area.top, area.right, area.bottom, 1);
+    panel->panelFlags = SYS_PANEL_TRANSPARENT;
+    standin::g_controlPanel = panel;
+    g_playScreen->AddPanel(panel);
+    g_playScreen->links.panel = panel;
+    if (g_commandCursor) {
+        CommandCursorLinks links;
+        links.mouse = Mouse();
+        links.minimap = g_gameHost.minimap.get();
+        links.panel = panel;
+        links.playSound = [](uint16_t sound) {
+            if (g_app.soundSystem) g_app.soundSystem->Play(sound);
+        };
+        links.playSpeech = [](uint8_t type, uint8_t kind, uint8_t x, uint8_t y) {
+            if (g_app.soundSystem) g_app.soundSystem->PlayUnitSpeech(type, kind, x, y);
+        };
+        links.localPlayer = g_session->localPlayer();
+        g_commandCursor->SetLinks(links);
+    }
+    g_gameHost.minimapControl = new MinimapControl(MinimapControl::kControlId);
+    g_playScreen->AddControl(g_gameHost.minimapControl);
+    const SYS_RECT view = SYS_RECT::FromSize(mode.mapViewX, mode.mapViewY, mode.tilesWide * MapViewArea::kTilePixels,
+                                             mode.tilesHigh * MapViewArea::kTilePixels);
+    const SpriteList* unitSprites = g_gameHost.worldRenderer ? &g_gameHost.worldRenderer->units() : nullptr;
+    auto* mapView = new MapViewArea(MapViewArea::kControlId, view, g_gameHost.minimap.get(), unitSprites);
+    mapView->SetLocalPlayer(g_session->localPlayer());
+    g_gameHost.mapViewArea = mapView;
+    g_playScreen->AddControl(mapView);
+    g_playScreen->links.mapView = mapView;
+    if (g_commandCursor) g_commandCursor->links.mapView = mapView;
     // Space centres the view on the last attack.
     AddZone(6, SYS_RECT(), platform::kKeySpace, 0);
     for (const EdgeZone& zone : EdgeZones(mode.width, mode.height, kEdgeZoneThickness))
@@ -199,18 +237,6 @@ void DrawFillerBars(SYS_SURFACE* surface)
     }
 }
 
-SYS_MOUSE* Mouse() { return g_app.input ? g_app.input->Mouse() : nullptr; }
-
-// The left column around the minimap box, until the play screen draws it.
-void DrawLeftColumn(SYS_SURFACE* surface)
-{
-    const ScreenMode& m = ScreenModeOf(g_setupOptions.resolution);
-    constexpr int32_t kBox = 10, kSide = Minimap::kBoxSide;
-    FillBar(surface, 0, 0, m.mapViewX, kBox);
-    FillBar(surface, 0, kBox, kBox, kSide);
-    FillBar(surface, kBox + kSide, kBox, m.mapViewX - kBox - kSide, kSide);
-    FillBar(surface, 0, kBox + kSide, m.mapViewX, m.height - kBox - kSide);
-}
 
 // Steps 4 to 6 of a frame: minimap, interface, terrain and what stands on it; true
 // when anything was drawn.
@@ -226,8 +252,8 @@ bool DrawViews(SYS_SURFACE* surface)
         h.minimapRedraw = 0;
         drew = true;
     }
-    if (h.interfaceRedraw) {
-        DrawLeftColumn(surface);
+    if (h.interfaceRedraw && g_playScreen) {
+        g_playScreen->Draw(*surface);
         drew = true;
     }
     if (host.terrainView && host.minimap) {
@@ -235,6 +261,7 @@ bool DrawViews(SYS_SURFACE* surface)
         const int32_t vx = host.minimap->viewX(), vy = host.minimap->viewY();
         if (host.terrainView->Update(surface, vx, vy, &h.interfaceRedraw)) {
             if (host.worldRenderer) host.worldRenderer->Draw(surface, vx, vy, frame);
+            if (g_playScreen) g_playScreen->DrawOverlay(*surface);
             drew = true;
         }
     } else {
@@ -382,6 +409,11 @@ int StartGame(uint8_t mode, uint32_t argument)
     RenderMinimap();
     g_gameHost.TerrainViewRedrawAll();
     RunMissionOrLoad(mode, argument);
+    if (standin::g_controlPanel) {
+        standin::g_controlPanel->SetPlayer(g_session->localPlayer());
+        standin::g_controlPanel->ShowPage(0, 0);
+    }
+    if (g_playScreen) g_playScreen->RefreshMessageButtons();
     MusicFadeIn();
     os::DebugPrintf("shell: game started (mode %u, argument %u)\n", mode, argument);
     return 1;
@@ -396,7 +428,7 @@ uint8_t GameFrameStep()
         g_app.input->Poll();
         if (keyboard->TakeReleasedKey() == platform::kKeyF12) {
             g_app.paused = 0;
-            if (standin::g_playScreen) standin::g_playScreen->Activate();
+            if (g_playScreen) g_playScreen->Activate();
         }
     }
     return 0;
@@ -430,6 +462,9 @@ void DrawPauseFrame(SYS_SURFACE* surface)
     const uint8_t* darken = g_displayTables ? g_displayTables->ColourRow(0) : nullptr;
     const ScreenMode& m = ScreenModeOf(g_setupOptions.resolution);
     if (darken) surface->RemapRect(SYS_RECT::FromSize(0, 0, m.width, m.height), darken);
+    const char* text = Gui::Text(kPauseText);
+    SYS_FONT& antiqua = g_gameHost.fonts[kAntiquaFont];
+    if (text) antiqua.DrawText(*surface, (m.width - antiqua.TextWidth(text, 0, false)) / 2, m.height / 2 - 6, text);
 }
 
 void MainWndProc(WindowMessage message, bool active)
@@ -440,8 +475,8 @@ void MainWndProc(WindowMessage message, bool active)
         if (g_app.input && g_app.display) g_app.display->Restore();
         if (g_appState == kAppInMenus && g_app.frontEnd) {
             g_app.frontEnd->OnActivate(1);
-        } else if (g_appState == kAppInGame && standin::g_playScreen) {
-            standin::g_playScreen->Activate();
+        } else if (g_appState == kAppInGame && g_playScreen) {
+            g_playScreen->Activate();
             if (g_app.paused) {
                 g_session->image.header.minimapRedraw = 1;
                 g_session->image.header.interfaceRedraw = 1;

@@ -1,6 +1,9 @@
 #include "game/shell/shell_stand_ins.h"
 
+#include "game/play/command_cursor.h"
 #include "game/shell/shell.h"
+#include "world/units/group_pool.h"
+#include "world/units/unit_pool.h"
 
 namespace standin {
 
@@ -8,11 +11,13 @@ namespace {
 
 std::vector<int> g_menuPhases;
 bool g_failNextStart = false;
-std::deque<PlayScreenEvent> g_playScreenEvents;
+constexpr uint8_t kFirstSoldierPage = 3;
+constexpr uint8_t kLastSoldierPage = 8;
+constexpr uint8_t kRoadKind = 1;
 
 }  // namespace
 
-PlayScreen* g_playScreen = nullptr;
+ControlPanel* g_controlPanel = nullptr;
 
 FrontEnd::FrontEnd(int last) : lastResult(last)
 {
@@ -35,21 +40,31 @@ int FrontEnd::Frame()
 
 const std::vector<int>& MenuPhases() { return g_menuPhases; }
 
-int PlayScreen::HandleCommand(uint16_t id, uint32_t code, uint32_t modifiers)
+void ControlPanel::ShowPage(uint8_t value, uint16_t object)
 {
-    if (g_playScreenEvents.size() == kEventsKept) g_playScreenEvents.pop_front();
-    g_playScreenEvents.push_back({id, code, modifiers});
-    return 1;
+    page = value;
+    shown = object;
 }
 
-const std::deque<PlayScreenEvent>& PlayScreenEvents() { return g_playScreenEvents; }
+uint16_t ControlPanel::SelectedGroup() const
+{
+    if (page < kFirstSoldierPage || page > kLastSoldierPage) return kNone;
+    const Unit* u = g_unitPool ? g_unitPool->GetUsed(shown) : nullptr;
+    if (!u || !u->IsSoldier() || u->owner != player) return kNone;
+    const Group* g = g_groupPool ? g_groupPool->GetUsed(u->GroupId()) : nullptr;
+    if (!g || g->owner != player || !g_unitPool->GetUsed(g->leader)) return kNone;
+    return u->GroupId();
+}
+
+void ControlPanel::ResetBuildItem()
+{
+    if (g_commandCursor) g_commandCursor->BeginPlacement(kRoadKind, 0);
+}
 
 void ClearRecords()
 {
     g_menuPhases.clear();
     g_failNextStart = false;
-    PlayScreen::activations = 0;
-    g_playScreenEvents.clear();
 }
 
 void FailNextSessionStart() { g_failNextStart = true; }

@@ -1,16 +1,15 @@
 #pragma once
 // STAND-INS. The shell calls these in place of pieces of the game that are not built
-// yet: the menus, the in-game interface (play screen and its controls) and the
+// yet: the menus, the control and message panels of the in-game screen, and the
 // mission loader. Each keeps the shape of the call the shell makes, does as little as it
 // can, and is replaced when its piece lands.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "sys/gui/sys_gui_screen.h"
-#include "sys/sys_rect.h"
+#include "game/play/control_panel_link.h"
+#include "game/play/message_panel_link.h"
 
 namespace standin {
 
@@ -32,34 +31,37 @@ public:
 // The last result each menu phase opened with.
 const std::vector<int>& MenuPhases();
 
-// The in-game screen: a bare GUI screen over the mode's screen, its root transparent and
-// not drawn yet. The shell's zones are its controls; the events that reach it are kept.
-struct PlayScreenEvent {
-    uint16_t id;
-    uint32_t code;
-    uint32_t modifiers;
-    bool operator==(const PlayScreenEvent&) const = default;
-};
-
-class PlayScreen : public SYS_GUI_SCREEN {
+// The control panel: an empty panel over the left column below the minimap that keeps
+// the page and the object it shows. The soldier pages show the shown unit's group.
+class ControlPanel : public SYS_GUI_PANEL, public ControlPanelLink {
 public:
-    static constexpr size_t kEventsKept = 64;
-    // Keeps the event and handles it.
-    int HandleCommand(uint16_t id, uint32_t code, uint32_t modifiers) override;
-    void Activate() override
-    {
-        SYS_GUI_SCREEN::Activate();
-        ++activations;
-    }
+    void ShowPage(uint8_t page, uint16_t object) override;
+    uint8_t Page() const override { return page; }
+    uint16_t SelectedGroup() const override;
+    uint16_t HighlightedGroup() const override { return SelectedGroup(); }
+    // Item 40, the first tool: road placement.
+    void ResetBuildItem() override;
+    void SetPlayer(uint8_t value) { player = value; }
 
-    SYS_RECT controlPanel;
-    // Activations of every play screen so far, for tests.
-    static inline int activations = 0;
+    uint8_t page = 0;
+    uint16_t shown = kNone;
+    uint8_t player = 0;
 };
-// The last events of the play screens so far, oldest first.
-const std::deque<PlayScreenEvent>& PlayScreenEvents();
-// One while a game runs, made and freed through the world's host.
-extern PlayScreen* g_playScreen;
+// One while a game runs, owned by the play screen's root.
+extern ControlPanel* g_controlPanel;
+
+// The message panel: the area the play screen opens, with no text of its own.
+class MessagePanel : public MessagePanelLink {
+public:
+    void Build(uint16_t value) override { slot = value; }
+    const char* EntryText() const override { return nullptr; }
+    const uint32_t* Recipients() const override { return recipients; }
+    void RefreshPlayers() override { ++playerRefreshes; }
+
+    uint16_t slot = 0xFFFF;
+    uint32_t recipients[6] = {};
+    int playerRefreshes = 0;
+};
 
 // Forgets what earlier runs in this process recorded (tests).
 void ClearRecords();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/play/play_screen.h"
 #include "game/shell/game_host.h"
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
@@ -49,6 +50,7 @@ protected:
     void TearDown() override
     {
         if (poster_.joinable()) poster_.join();
+        g_gameHost.beforePlayScreenTick = nullptr;
         audio::SetCallRecorder(nullptr);
         ShutdownSystems();
         g_app.window.reset();
@@ -72,6 +74,16 @@ protected:
             auto* input = g_app.input ? dynamic_cast<platform::ScriptedInput*>(g_app.input->Backend()) : nullptr;
             if (input) script_(*input);
         }
+    }
+
+    // Until the control panel's quit page exists the quit control (id 27) is raised here, on
+    // the main thread, after the play screen's n-th pass; `each` runs on every pass before it.
+    void LeaveAfterPasses(int n, std::function<void()> each = nullptr)
+    {
+        g_gameHost.beforePlayScreenTick = [this, n, each] {
+            if (each) each();
+            if (++passes_ == n && g_playScreen) g_playScreen->HandleCommand(27, SYS_GUI_EVENT_CLICK, 0);
+        };
     }
 
     // Posts the window-close event (after the others given) once the game has run a while.
@@ -113,6 +125,7 @@ protected:
     int mouse_speed_at_init_ = -1;
     bool speech_counted_at_init_ = false;
     int resolution_at_init_ = -1;
+    int passes_ = 0;
 };
 
 TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
@@ -120,8 +133,16 @@ TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
     WriteFileBytes(dir_.path() / "setup.cfg", "!MOUSE_SPEED 3 \r\n!RESOLUTION 2 \r\n");
     // Coming back to the front mid-game activates the play screen again.
     CloseWindowDuringGame({platform::WindowEvent::kFocusLost, platform::WindowEvent::kFocusGained});
+    // Activation asks the play screen for a full redraw; without a pause nothing draws it.
+    int activations = 0;
+    uint32_t last = 1;
+    g_gameHost.beforePlayScreenTick = [&] {
+        if (!g_playScreen) return;
+        activations += last == 0 && g_playScreen->fullRedraw == 1;
+        last = g_playScreen->fullRedraw;
+    };
     EXPECT_EQ(WinMain(), kExitQuit);
-    EXPECT_EQ(standin::PlayScreen::activations, 1);
+    EXPECT_EQ(activations, 1);
 
     // Settings, display, input and the mouse speed come before the audio library.
     EXPECT_TRUE(speech_counted_at_init_);
@@ -145,7 +166,7 @@ TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
 
     // Closing the window ended the game and freed everything.
     EXPECT_FALSE(g_session->active());
-    EXPECT_EQ(standin::g_playScreen, nullptr);
+    EXPECT_EQ(g_playScreen, nullptr);
     EXPECT_EQ(g_app.display, nullptr);
     EXPECT_EQ(g_app.input, nullptr);
     EXPECT_EQ(g_app.soundSystem, nullptr);
@@ -176,43 +197,29 @@ TEST_F(ShellRun, FailedGameStartShutsDownOnceAndExitsWithOne)
     EXPECT_FALSE(audio::IsInitialised());
 }
 
-TEST_F(ShellRun, TheScreenEdgeAndSpaceZonesGetTheirEventsOnEveryPass)
+TEST_F(ShellRun, TheRightScreenEdgeScrollsTheView)
 {
     script_ = [](platform::ScriptedInput& input) {
         input.Idle(5);
-        input.MoveTo(0, 300);
-        input.Idle(9);
+        input.MoveTo(1023, 300);  // held at the right zone, 18 pixels short of the edge
+        input.Idle(20);
         input.MoveTo(400, 300);
-        input.Idle(2);
-        input.PressKey(57, platform::ScriptedInput::kShift);
-        input.Idle(2);
-        input.PressKey(1);  // Escape still leaves the game
     };
+    std::vector<int32_t> views;
+    LeaveAfterPasses(40, [&] {
+        if (g_gameHost.minimap) views.push_back(g_gameHost.minimap->viewX());
+    });
     EXPECT_EQ(WinMain(), kExitQuit);
     // Two intro videos and "lost" brought their sound tracks.
     EXPECT_EQ(Calls("SampleAlloc").size(), 3u);
-
-    const std::deque<standin::PlayScreenEvent>& kept = standin::PlayScreenEvents();
-    std::vector<standin::PlayScreenEvent> events(kept.begin(), kept.end());
-    auto left_edge = std::find(events.begin(), events.end(), standin::PlayScreenEvent{19, 7, 0});
-    ASSERT_NE(left_edge, events.end());
-    // Before it the pointer rested inside the map area.
-    for (auto e = events.begin(); e != left_edge; ++e) EXPECT_EQ(*e, (standin::PlayScreenEvent{18, 7, 0}));
-    std::vector<standin::PlayScreenEvent> expected(10, {19, 7, 0});
-    expected.push_back({19, 8, 0});
-    expected.insert(expected.end(), 2, {18, 7, 0});
-    // Space down takes its pass and sends nothing; its release carries the modifiers of the press.
-    expected.push_back({6, 9, 0x40000000});
-    expected.insert(expected.end(), 4, {18, 7, 0});
-    EXPECT_EQ(std::vector<standin::PlayScreenEvent>(left_edge, events.end()), expected);
+    ASSERT_GE(views.size(), 30u);
+    EXPECT_GT(views.back(), views.front());
+    for (size_t i = 1; i < views.size(); ++i) EXPECT_LE(views[i] - views[i - 1], 1) << "one step per 50 ms at most";
 }
 
 TEST_F(ShellRun, LeftMissionPlaysTheDefeatVideoAndReturnsToTheMenus)
 {
-    script_ = [](platform::ScriptedInput& input) {
-        input.Idle(30);
-        input.PressKey(1);  // Escape
-    };
+    LeaveAfterPasses(31);
     EXPECT_EQ(WinMain(), kExitQuit);
     EXPECT_GE(g_gameHost.framesPresented, 30);
     // The two intro videos, then "lost" (30 frames of 22050 Hz mono) after the mission.
@@ -254,10 +261,7 @@ protected:
 
 TEST_F(SoundRun, IntroVideosMusicAGameSoundAndTheDefeatVideo)
 {
-    script_ = [](platform::ScriptedInput& input) {
-        input.Idle(300);
-        input.PressKey(1);  // Escape
-    };
+    LeaveAfterPasses(301);
     EXPECT_EQ(WinMain(), kExitQuit);
     EXPECT_EQ(Calls("SampleAlloc"), (std::vector<std::string>{"SampleAlloc -2 44100 0x30 22050 255 128 1",
                                                               "SampleAlloc -2 17640 0x48 11025 255 128 1",

@@ -55,6 +55,7 @@ public:
     ShapeMask HouseSprite(uint16_t id) override { return houseSprites.Mask(id); }
     void ApplyPlayerColours() override { trace.push_back("Host::ApplyPlayerColours"); }
     void MapReplaced() override { trace.push_back("Host::MapReplaced"); }
+    void ShowDemolishPage(uint16_t house) override { trace.push_back("Host::ShowDemolishPage " + std::to_string(house)); }
     void GameLoaded(uint8_t x, uint8_t y) override
     {
         trace.push_back("Host::GameLoaded " + std::to_string(x) + "," + std::to_string(y));

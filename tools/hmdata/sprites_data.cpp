@@ -10,6 +10,7 @@
 #include "sys/sys_bitmap.h"
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
+#include "tools/hmdata/gui_pictures.h"
 #include "tools/hmdata/world_content.h"
 #include "world/houses/house_types.h"
 
@@ -104,9 +105,10 @@ bool AddPlaceholder(SpriteList& list, uint16_t number)
 bool BuildGuiList(SpriteList& list)
 {
     if (!list.Resize(kGuiSprites)) return false;
+    if (!AddInterfacePictures(list)) return false;
     for (const Range& range : kPlaceholders)
         for (uint16_t n = range.first; n <= range.last; ++n)
-            if (!AddPlaceholder(list, n)) return false;
+            if (!list.Get(n) && !AddPlaceholder(list, n)) return false;
     // Targets a group watches for, by its facing, and all around it.
     for (int code = 0; code < 8; ++code)
         if (!AddFrontArea(list, uint16_t(50 + code), code, 7)) return false;

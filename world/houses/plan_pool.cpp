@@ -187,7 +187,7 @@ void PlanPool::RemoveAt(uint8_t player, uint8_t x, uint8_t y)
     if (t.IsHouseTile()) {
         const uint16_t house = g_terrainMap->HouseAt(x, y);
         if (player == LocalPlayer() && g_housePool && g_housePool->IsOwnedBy(house, player)) {
-            standin::OpenDemolishPage(house);
+            g_session->host().ShowDemolishPage(house);
         }
         return;
     }

@@ -65,8 +65,9 @@ protected:
         minimap.SetViewPos(0, 0);
         area = std::make_unique<MapViewArea>(MapViewArea::kControlId, SYS_RECT::FromSize(kViewLeft, kViewTop, 600, 600),
                                              &minimap, &unitSprites);
-        pointer = std::make_unique<PointerTile>(town::kSize, town::kSize);
+        pointer = std::make_unique<PointerTile>(1, 1);
         g_pointerTile = pointer.get();
+        mouse.SetScreenRect(SYS_RECT::FromSize(0, 0, 1280, 1024));
         queue.Reset();
         g_commandQueue = &queue;
         CommandCursorLinks links;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "game/play/play_screen.h"
+#include "game/resources/gui_resources.h"
 #include "game/shell/game_host.h"
 #include "game/shell/screen_mode.h"
 #include "game/shell/setup_options.h"
@@ -11,6 +13,7 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/scripted_input.h"
 #include "platform/os/clock.h"
+#include "sys/sys_bitmap.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -32,7 +35,8 @@ protected:
         g_session->SetHost(&g_gameHost);
         ASSERT_TRUE(g_session->Start(0, 1));
         g_appState = kAppInGame;
-        standin::PlayScreen::activations = 0;
+        ASSERT_NE(g_playScreen, nullptr);
+        g_playScreen->fullRedraw = 0;
     }
     void TearDown() override
     {
@@ -64,7 +68,7 @@ TEST_F(RunningGame, WorldStandsStillUntilF12)
     script_->PressKey(88);
     for (int i = 0; i < 3 && g_app.paused; ++i) GameFrameStep();
     EXPECT_EQ(g_app.paused, 0);
-    EXPECT_EQ(standin::PlayScreen::activations, 1);
+    EXPECT_EQ(g_playScreen->fullRedraw, 1u) << "activated";
 
     // The first pass after the pause runs a step at once.
     EXPECT_EQ(GameFrameStep(), 0);
@@ -79,45 +83,65 @@ TEST_F(RunningGame, ComingBackToARunningGameRedrawsEverything)
     EXPECT_EQ(h.minimapRedraw, 0);
     EXPECT_EQ(h.interfaceRedraw, 0);
 
+    g_playScreen->fullRedraw = 0;
     MainWndProc(WindowMessage::kActivateApp, false);
-    EXPECT_EQ(standin::PlayScreen::activations, 0);
+    EXPECT_EQ(g_playScreen->fullRedraw, 0u);
     MainWndProc(WindowMessage::kActivateApp, true);
-    EXPECT_EQ(standin::PlayScreen::activations, 1);
+    EXPECT_EQ(g_playScreen->fullRedraw, 1u);
     EXPECT_EQ(h.minimapRedraw, 1);
     EXPECT_EQ(h.interfaceRedraw, 1);
 
     // Out of the pause only the play screen is activated.
     g_app.paused = 0;
     h.minimapRedraw = h.interfaceRedraw = 0;
+    g_playScreen->fullRedraw = 0;
     MainWndProc(WindowMessage::kActivateApp, true);
-    EXPECT_EQ(standin::PlayScreen::activations, 2);
+    EXPECT_EQ(g_playScreen->fullRedraw, 1u);
     EXPECT_EQ(h.interfaceRedraw, 0);
 }
 
 TEST_F(RunningGame, ThePlayScreenCoversTheModesScreenWithATransparentRoot)
 {
-    ASSERT_NE(standin::g_playScreen, nullptr);
+    ASSERT_NE(g_playScreen, nullptr);
     const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
-    const SYS_RECT& r = standin::g_playScreen->rect;
+    const SYS_RECT& r = g_playScreen->rect;
     EXPECT_EQ((std::vector<int32_t>{r.left, r.top, r.right, r.bottom}),
               (std::vector<int32_t>{0, 0, mode.width, mode.height}));
-    ASSERT_NE(standin::g_playScreen->root, nullptr);
-    EXPECT_EQ(standin::g_playScreen->root->panelFlags, SYS_PANEL_TRANSPARENT);
+    ASSERT_NE(g_playScreen->root, nullptr);
+    EXPECT_EQ(g_playScreen->root->panelFlags, SYS_PANEL_TRANSPARENT);
 }
 
 TEST_F(RunningGame, GameFrameFillsTheBarsAndTheLeftColumnOf1024x768)
 {
     g_setupOptions.resolution = 1;
     ASSERT_TRUE(g_app.display->SetMode(1024, 768, 8));
+    // Pictures of the mode: a left column with a pattern, and a filler below the minimap.
+    SpriteList pictures;
+    pictures.Resize(600);
+    for (uint32_t n : {406u, 553u}) {
+        const int w = 224, h = n == 406 ? 768 : 168;
+        std::vector<uint8_t> px(size_t(w) * h);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(n == 406 ? 40 + i % 7 : 90 + i % 5);
+        SYS_BITMAP b;
+        b.Create(w, h, px.data());
+        pictures.SetImage(n, b);
+        b.Free();
+    }
+    Gui::SetSpriteList(&pictures);
     g_session->image.header.interfaceRedraw = 1;
+    g_playScreen->fullRedraw = 1;
     g_app.display->DrawFrame(DrawGameFrame);
+    Gui::SetSpriteList(&g_gameHost.guiSprites);
     auto* device = static_cast<platform::HeadlessDisplay*>(g_app.display->device());
+    const SYS_BITMAP* column = pictures.Get(406);
+    const SYS_BITMAP* filler = pictures.Get(553);
     struct Probe {
         int x, y;
         uint8_t colour;
     } probes[] = {
-        {224, 0, 3}, {1023, 3, 3}, {224, 764, 3}, {1023, 767, 3},  // the bars
-        {0, 0, 3},   {223, 0, 3},  {5, 100, 3},   {223, 767, 3},   // the left column
+        {224, 0, 3},  {1023, 3, 3}, {224, 764, 3}, {1023, 767, 3},  // the bars
+        {0, 0, column->Pixel(0, 0)}, {223, 5, column->Pixel(223, 5)}, {5, 100, column->Pixel(5, 100)},
+        {5, 300, filler->Pixel(5, 100)},  // the filler below the minimap, from row 200
     };
     for (const Probe& p : probes)
         EXPECT_EQ(device->BackPixel(p.x, p.y), p.colour) << p.x << "," << p.y;

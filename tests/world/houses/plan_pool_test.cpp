@@ -165,7 +165,7 @@ TEST_F(PlanTest, EraseTestAndRemovalOnAHouse)
     EXPECT_EQ(plans.CanPlace(0, 0, 45, 19, 0), 0) << "nothing there";
     host.trace.clear();
     plans.RemoveAt(0, 20, 19);
-    EXPECT_TRUE(Traced("ControlPanel::OpenDemolishPage " + std::to_string(mine)));
+    EXPECT_TRUE(Traced("Host::ShowDemolishPage " + std::to_string(mine)));
     EXPECT_NE(houses.GetUsed(mine), nullptr) << "only the demolish command destroys it";
     host.trace.clear();
     plans.RemoveAt(1, 30, 19);
