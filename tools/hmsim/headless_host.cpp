@@ -35,3 +35,12 @@ void HeadlessHost::RefreshMessageButtons()
 }
 
 void HeadlessHost::GameLoaded(uint8_t, uint8_t) { printedOrder_ = g_messageLog ? g_messageLog->nextOrder() : 0; }
+
+bool HeadlessHost::ShowNotice(uint8_t kind, const char* text)
+{
+    std::printf("notice tick=%u kind=%u %s\n", g_session->tick(), unsigned(kind), text ? text : "");
+    std::fflush(stdout);
+    if (kind == 1) outOfStep = true;
+    if (kind == 2 && ++stalls > stallLimit) return false;
+    return true;
+}

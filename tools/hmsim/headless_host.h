@@ -11,6 +11,15 @@
 class HeadlessHost final : public SpriteHost {
 public:
     bool printMessages = false;
+    // Network games: the player's leave, and how notices are answered (printed, then "go on"
+    // until more stalls than the limit were shown).
+    bool leaveRequest = false;
+    uint32_t stallLimit = 3;
+    uint32_t stalls = 0;
+    bool outOfStep = false;
+
+    bool PlayScreenTick() override { return leaveRequest; }
+    bool ShowNotice(uint8_t kind, const char* text) override;
 
     void LoadInterfaceResources() override;
     void FreeInterface() override;

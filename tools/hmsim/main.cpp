@@ -7,6 +7,7 @@
 //             [--stats] [--messages] [--shot FILE [--view X,Y] [--resolution R]]
 
 #include "tools/hmsim/command_file.h"
+#include "tools/hmsim/net_game.h"
 #include "tools/hmsim/headless_host.h"
 
 #include "world/session/command_queue.h"
@@ -51,6 +52,7 @@ struct Options {
     bool stats = false;
     bool messages = false;
     ShotOptions shot;
+    NetOptions net;
 };
 
 int Fail(const std::string& message)
@@ -64,7 +66,10 @@ void Usage()
     std::fprintf(stderr,
                  "usage: hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE]\n"
                  "             [--save-at K FILE] [--stats] [--messages]\n"
-                 "             [--shot FILE [--view X,Y] [--resolution R]]\n");
+                 "             [--shot FILE [--view X,Y] [--resolution R]]\n"
+                 "  network: --net host|join ADDR:PORT [--players P] [--lobby-mission M] [--wares W]\n"
+                 "           [--start-positions B] [--speed F] [--leave-at K] [--vanish-at K]\n"
+                 "           [--stall-limit S] [--net-stats] [--faults SPEC]\n");
 }
 
 bool ParseCount(const char* text, uint32_t& out)
@@ -160,6 +165,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
             o.shot.resolution = v[0] - '0';
         } else if (a == "--messages") {
             o.messages = true;
+        } else if (ParseNetArgument(argc, argv, i, o.net, error)) {
+            if (!error.empty()) return false;
         } else {
             error = "unknown argument: " + a;
             return false;
@@ -315,6 +322,19 @@ int main(int argc, char** argv)
     std::error_code ec;
     if (!std::filesystem::is_directory(o.dir, ec)) return Fail("not a data folder: " + o.dir);
     if (chdir(o.dir.c_str()) != 0) return Fail("cannot enter " + o.dir + ": " + std::strerror(errno));
+
+    if (o.net.enabled) {
+        HeadlessHost netHost;
+        netHost.printMessages = o.messages;
+        NetRun run;
+        run.ticks = o.ticks;
+        run.script = &script;
+        if (o.stats) run.printStats = PrintStats;
+        run.saveAt = o.saveAt;
+        run.saveTick = o.saveTick;
+        run.saveFile = o.saveFile;
+        return RunNetworkGame(o.net, run, netHost);
+    }
 
     os::VirtualClock clock(0, os::VirtualClock::Mode::Manual);
     os::ScopedClock scoped(clock);
