@@ -112,7 +112,9 @@ TEST(Hmsim, BadArgumentsAndFilesExitWithTwoAndAMessage)
     const Case cases[] = {
         {"", "no data folder"},
         {dir.File("missing"), "not a data folder"},
-        {data + " --speed 3", "unknown argument"},
+        {data + " --bogus 3", "unknown argument"},
+        {data + " --speed 3", "network options need --net"},
+        {data + " --net host nowhere:1", "bad --net"},
         {data + " --ticks", "needs a tick count"},
         {data + " --ticks -5", "bad tick count"},
         {data + " --ticks 99999999999", "bad tick count"},

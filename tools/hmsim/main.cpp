@@ -176,6 +176,14 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
         error = "--mission and --load exclude each other";
         return false;
     }
+    if (o.net.given && !o.net.enabled) {
+        error = "network options need --net";
+        return false;
+    }
+    if (o.net.enabled && (o.mission || !o.load.empty())) {
+        error = "a network game takes its mission from --lobby-mission";
+        return false;
+    }
     return true;
 }
 

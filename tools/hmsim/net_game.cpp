@@ -243,7 +243,16 @@ void PrintNetStats(const NetOptions& o, dplay::LanProvider& provider, uint32_t t
 
 }  // namespace
 
+bool ParseOneNetArgument(int argc, char** argv, int& i, NetOptions& o, std::string& error);
+
 bool ParseNetArgument(int argc, char** argv, int& i, NetOptions& o, std::string& error)
+{
+    bool taken = ParseOneNetArgument(argc, argv, i, o, error);
+    o.given |= taken;
+    return taken;
+}
+
+bool ParseOneNetArgument(int argc, char** argv, int& i, NetOptions& o, std::string& error)
 {
     std::string a = argv[i];
     auto value = [&]() -> const char* {

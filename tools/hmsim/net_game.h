@@ -13,6 +13,7 @@
 
 struct NetOptions {
     bool enabled = false;
+    bool given = false;  // some network option was given
     bool host = false;
     std::string address;
     uint16_t port = 0;
