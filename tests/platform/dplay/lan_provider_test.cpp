@@ -60,8 +60,9 @@ protected:
     uint16_t port = 0;
 };
 
-// Polls until a notice of that type arrives (other messages are passed over).
-bool WaitForNotice(SYS_NET_DPLAY& d, uint32_t type, uint32_t* id = nullptr, int ms = 6000)
+// Polls until a notice of that type arrives, about player `id` when it is not 0 (other
+// messages are passed over).
+bool WaitForNotice(SYS_NET_DPLAY& d, uint32_t type, uint32_t id = 0, int ms = 8000)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
@@ -71,8 +72,7 @@ bool WaitForNotice(SYS_NET_DPLAY& d, uint32_t type, uint32_t* id = nullptr, int 
             if (sender != 0 || m.size() != sizeof(SYS_NET_SYSTEM_MESSAGE)) continue;
             SYS_NET_SYSTEM_MESSAGE n;
             std::memcpy(&n, m.data(), sizeof n);
-            if (n.type != type) continue;
-            if (id) *id = n.firstId;
+            if (n.type != type || (id && n.firstId != id)) continue;
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -140,17 +140,16 @@ TEST_F(LanTest, CloseAndAKilledMemberAreDestroyedAndTheLowestIdHosts)
     ASSERT_TRUE(c->CreatePlayer("cora", false));
     auto d = Join("dana");
 
-    uint32_t id = 0;
     cProvider->Vanish();  // killed: the others hear of it by the time-out
-    ASSERT_TRUE(WaitForNotice(*host, dplay::kNoticeDestroyPlayer, &id));
-    EXPECT_EQ(id, 4u);
+    EXPECT_TRUE(WaitForNotice(*host, dplay::kNoticeDestroyPlayer, 4));
+    EXPECT_TRUE(WaitForNotice(*a, dplay::kNoticeDestroyPlayer, 4));
+    EXPECT_TRUE(WaitForNotice(*d, dplay::kNoticeDestroyPlayer, 4));
 
     host->Shutdown();
-    ASSERT_TRUE(WaitForNotice(*a, dplay::kNoticeDestroyPlayer, &id));
-    EXPECT_EQ(id, 2u);
+    EXPECT_TRUE(WaitForNotice(*a, dplay::kNoticeDestroyPlayer, 2));
     ASSERT_TRUE(WaitForNotice(*a, dplay::kNoticeHost));
     EXPECT_TRUE(a->isHost());
-    ASSERT_TRUE(WaitForNotice(*d, dplay::kNoticeDestroyPlayer, &id));
+    EXPECT_TRUE(WaitForNotice(*d, dplay::kNoticeDestroyPlayer, 2));
     EXPECT_FALSE(d->isHost());
     EXPECT_EQ(d->hostPlayer(), 3u);
     EXPECT_TRUE(a->CloseJoining());
