@@ -478,7 +478,10 @@ void PlayScreen::RefreshMessageButtons()
     if (g_messageLog) {
         const uint32_t n = g_messageLog->pool().capacity();
         for (uint32_t i = 0; i < n; ++i)
-            if (g_messageLog->Text(uint16_t(i))) used.emplace_back(g_messageLog->Get(uint16_t(i))->order, uint16_t(i));
+            if (g_messageLog->Text(uint16_t(i))) {
+                const uint32_t order = g_messageLog->Get(uint16_t(i))->order;  // a packed field: copied
+                used.emplace_back(order, uint16_t(i));
+            }
     }
     // Equal order numbers (a crafted save) keep one button each, by slot.
     std::sort(used.begin(), used.end());

@@ -1,0 +1,165 @@
+// The play screen on a town world: message buttons, the message panel's cut of the map
+// view, the routing of map-view clicks and the edge scrolling.
+#include <gtest/gtest.h>
+
+#include "game/play/hint_line.h"
+#include "game/play/message_button.h"
+#include "game/play/message_panel_link.h"
+#include "game/play/play_screen.h"
+#include "tests/game/play/play_world_fixture.h"
+
+namespace {
+
+class EmptyMessagePanel : public MessagePanelLink {
+public:
+    void Build(uint16_t s) override { built.push_back(s); }
+    const char* EntryText() const override { return nullptr; }
+    const uint32_t* Recipients() const override { return recipients; }
+    void RefreshPlayers() override {}
+    std::vector<uint16_t> built;
+    uint32_t recipients[6] = {};
+};
+
+class Screen : public PlayWorld {
+protected:
+    void SetUp() override
+    {
+        PlayWorld::SetUp();
+        PlayScreenLinks links;
+        links.resolution = 0;  // 800 x 600: map view at x 200, 15 x 15 tiles
+        links.mouse = &mouse;
+        links.minimap = &minimap;
+        links.mapView = area.get();
+        links.cursor = &cursor;
+        links.panel = &panel;
+        links.makeMessagePanel = [this] {
+            made = new EmptyMessagePanel();
+            return made;
+        };
+        links.playSound = [this](uint16_t s) { sounds.push_back(s); };
+        links.clockMs = [this] { return now; };
+        screen.SetLinks(links);
+        screen.Init(SYS_RECT::FromSize(0, 0, 800, 600));
+    }
+    void AddMessages(int n)
+    {
+        for (int i = 0; i < n; ++i) messages.Add("news", uint8_t(i % 10));
+    }
+    std::vector<uint16_t> Slots() const
+    {
+        std::vector<uint16_t> out;
+        for (int i = 0; i < PlayScreen::kMessageButtons; ++i) out.push_back(screen.Button(i)->slot);
+        return out;
+    }
+
+    PlayScreen screen;
+    EmptyMessagePanel* made = nullptr;
+    uint32_t now = 1000;
+};
+
+TEST_F(Screen, TwelveOldestMessagesGetButtonsFromTheBottomUp)
+{
+    AddMessages(13);
+    messages.Remove(0);
+    messages.Add("late", 2);  // slot 0 again, but the newest
+    screen.RefreshMessageButtons();
+    std::vector<uint16_t> expected;
+    for (uint16_t s = 1; s <= 12; ++s) expected.push_back(s);
+    EXPECT_EQ(Slots(), expected);
+    EXPECT_GT(screen.Button(0)->rect.top, screen.Button(1)->rect.top) << "button 0 is the lowest";
+    EXPECT_EQ(screen.Button(0)->rect.bottom, 600);
+
+    // The panel's delete button removes the shown message and the 13th moves up.
+    EXPECT_EQ(screen.HandleCommand(47, SYS_GUI_EVENT_CLICK, 0), 1);
+    ASSERT_TRUE(screen.panelOpen);
+    EXPECT_EQ(made->built, (std::vector<uint16_t>{1}));
+    EXPECT_EQ(screen.HandleCommand(28, SYS_GUI_EVENT_CLICK, 0), 1);
+    EXPECT_FALSE(screen.panelOpen);
+    EXPECT_EQ(messages.Text(1), nullptr);
+    expected.erase(expected.begin());
+    expected.push_back(0);
+    EXPECT_EQ(Slots(), expected);
+    EXPECT_EQ(sounds, (std::vector<uint16_t>{30, 31}));
+}
+
+TEST_F(Screen, EqualOrderNumbersLoseNoMessageAndFreeButtonsHide)
+{
+    AddMessages(3);
+    const_cast<LogMessage*>(messages.Get(2))->order = messages.Get(1)->order;  // a crafted save
+    screen.RefreshMessageButtons();
+    const std::vector<uint16_t> slots = Slots();
+    EXPECT_EQ(std::vector<uint16_t>(slots.begin(), slots.begin() + 4), (std::vector<uint16_t>{0, 1, 2, 65535}));
+    MessageButton* hidden = screen.Button(3);
+    EXPECT_FALSE(hidden->IsEnabled());
+    playtest::Gui gui;
+    gui.SetSprite(490, 30, 48, 77);
+    playtest::Frame frame(800, 600);
+    hidden->Draw(frame.surface);
+    EXPECT_EQ(frame.Count(77), 0);
+    screen.Button(0)->Draw(frame.surface);
+    EXPECT_EQ(frame.Count(77), 30 * 48);
+    sounds.clear();
+    EXPECT_EQ(screen.HandleCommand(50, SYS_GUI_EVENT_CLICK, 0), 1);
+    EXPECT_FALSE(screen.panelOpen) << "a free button opens nothing";
+    EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(Screen, TheMessagePanelCutsTheMapViewWhileOpen)
+{
+    AddMessages(2);
+    screen.RefreshMessageButtons();
+    const int32_t visible = 15 * 40 - 170;
+    screen.ShowMessagePanel(true, 0);
+    EXPECT_EQ(area->rect.Height(), visible);
+    screen.ShowMessagePanel(true, 1);  // rebuilt in place
+    EXPECT_EQ(area->rect.Height(), visible);
+    EXPECT_EQ(made->built, (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(screen.MessageArea().top, 600 - 170);
+    EXPECT_FALSE(area->HitTest(300, 500)) << "a click below the visible part reaches no cursor";
+    screen.HandleCommand(43, SYS_GUI_EVENT_CLICK, 0);
+    EXPECT_FALSE(screen.panelOpen);
+    EXPECT_EQ(area->rect.Height(), 600);
+    EXPECT_EQ(sounds, (std::vector<uint16_t>{31}));
+}
+
+TEST_F(Screen, MapClicksOverAShownMessageButtonReachNoCursor)
+{
+    const uint16_t unit = StandingUnit(1, 0, 0, 14);
+    AddMessages(1);
+    screen.RefreshMessageButtons();
+    MouseAt(PlayWorld::kViewLeft + 20, 14 * 40 - 20);
+    screen.Button(0)->flags |= SYS_CTRL_HOVER;
+    EXPECT_EQ(screen.HandleCommand(2, SYS_GUI_EVENT_CLICK, 0), 0);
+    EXPECT_EQ(panel.pagesShown, 0);
+    screen.Button(0)->flags &= uint16_t(~SYS_CTRL_HOVER);
+    cursor.previousLeft = false;
+    EXPECT_EQ(screen.HandleCommand(2, SYS_GUI_EVENT_CLICK, 0), 1);
+    EXPECT_EQ(panel.shown, unit);
+    EXPECT_EQ(screen.HandleCommand(2, SYS_GUI_EVENT_LEAVE, 0), 1);
+    EXPECT_EQ(cursor.image, 0);
+    EXPECT_EQ(screen.HandleCommand(99, SYS_GUI_EVENT_CLICK, 0), 0) << "unknown ids go on to the base";
+}
+
+TEST_F(Screen, EdgeZonesScrollOnceEvery50MsAndTheInsideNever)
+{
+    minimap.SetViewPos(20, 20);
+    for (int pass = 0; pass < 10; ++pass) {
+        now += 20;  // 20 ms apart
+        EXPECT_EQ(screen.HandleCommand(19, SYS_GUI_EVENT_HOVER, 0), 0);
+    }
+    // Steps at 1020, 1080, 1140 and 1200: more than 50 ms after the one before.
+    EXPECT_EQ(minimap.viewX(), 20 - 4);
+    const int32_t x = minimap.viewX();
+    for (int pass = 0; pass < 10; ++pass) {
+        now += 100;
+        screen.HandleCommand(18, SYS_GUI_EVENT_HOVER, 0);
+    }
+    EXPECT_EQ(minimap.viewX(), x);
+    screen.links.scrolling = true;
+    now += 100;
+    screen.HandleCommand(26, SYS_GUI_EVENT_HOVER, 0);
+    EXPECT_EQ(minimap.viewX(), x + 2);
+    EXPECT_EQ(minimap.viewY(), 22);
+}
+
+}  // namespace
