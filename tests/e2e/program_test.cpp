@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/frame_reference.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -211,6 +212,26 @@ TEST_F(Program, UnderXvfbTheWindowOpensAndItsFramesCanBeScreenshot)
     XWindowAttributes attrs{};
     ASSERT_TRUE(XGetWindowAttributes(d, w ? w : root, &attrs));
     EXPECT_EQ(attrs.map_state, IsViewable);
+    // The window shows mission 1 as the headless view does: the same eye-checked reference.
+    ReducedFrame reference;
+    ASSERT_TRUE(ReadPpm(std::string(HM_SOURCE_DIR) + "/tests/e2e/reference/mission1_res1.ppm", reference));
+    FrameDifference seen{255, 1};
+    for (int attempt = 0; attempt < 50 && (seen.meanDifference > 8 || seen.shareAbove40 > 0.03); ++attempt) {
+        usleep(100000);
+        XImage* frame = XGetImage(d, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+        if (!frame) continue;
+        std::vector<uint8_t> rgb(size_t(1024) * 768 * 3);
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const unsigned long p = XGetPixel(frame, x, y);
+                uint8_t* out = &rgb[(size_t(y) * 1024 + x) * 3];
+                out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p);
+            }
+        XDestroyImage(frame);
+        seen = Compare(Reduce(1024, 768, rgb), reference);
+    }
+    EXPECT_LE(seen.meanDifference, 8.0);
+    EXPECT_LE(seen.shareAbove40, 0.03);
     XImage* image = XGetImage(d, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
     std::ofstream shot(dir_.path() / "screenshot.ppm", std::ios::binary);

@@ -185,6 +185,10 @@ void DrawTexture(Canvas& t, uint8_t id)
         break;
     case Detail::kPlain: break;
     }
+    t.Rect(0, 0, kSide, 1, base);
+    t.Rect(0, kSide - 1, kSide, 1, base);
+    t.Rect(0, 0, 1, kSide, base);
+    t.Rect(kSide - 1, 0, 1, kSide, base);
 }
 
 // Roads meet at the midpoints of the tile edges; arms by edge bit (1 N, 2 E, 4 S, 8 W).

@@ -27,6 +27,16 @@ public:
     void RefreshMessageButtons() override;
     // The messages of a loaded game were shown in the game that saved it.
     void GameLoaded(uint8_t viewX, uint8_t viewY) override;
+    // Where the script centred the view, for --shot; the view has no size here.
+    void MoveMinimapView(int32_t x, int32_t y) override
+    {
+        viewMoved = true;
+        viewCentreX = x;
+        viewCentreY = y;
+    }
+    bool viewMoved = false;
+    int32_t viewCentreX = 0;
+    int32_t viewCentreY = 0;
 
 private:
     TextLibrary texts_;

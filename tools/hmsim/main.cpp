@@ -375,6 +375,11 @@ int main(int argc, char** argv)
     double rate = seconds > 0 ? ran / seconds : 0.0;
     std::printf("ticks=%u hash=%016" PRIx64 " ticks_per_s=%.0f\n", g_session->tick(), hash, rate);
     // The picture is taken after the hash: drawing touches only presentation fields.
+    if (!o.shot.path.empty() && !o.shot.viewGiven && host.viewMoved) {
+        o.shot.centreGiven = true;
+        o.shot.centreX = host.viewCentreX;
+        o.shot.centreY = host.viewCentreY;
+    }
     if (!o.shot.path.empty() && !WriteShot(o.shot, error)) {
         g_session->Shutdown();
         return Fail(error);

@@ -72,7 +72,8 @@ bool WriteShot(const ShotOptions& o, std::string& error)
     minimap.SetShadeTable(tables.Shade());
     minimap.SetLocalPlayer(me);
     int32_t x = o.viewX, y = o.viewY;
-    if (!o.viewGiven && HomeTile(x, y)) x -= m.tilesWide / 2, y -= m.tilesHigh / 2;
+    if (!o.viewGiven && o.centreGiven) x = o.centreX - m.tilesWide / 2, y = o.centreY - m.tilesHigh / 2;
+    else if (!o.viewGiven && HomeTile(x, y)) x -= m.tilesWide / 2, y -= m.tilesHigh / 2;
     minimap.SetViewPos(x, y);
     minimap.RenderAll();
     minimap.Draw(&surface);

@@ -10,6 +10,10 @@ struct ShotOptions {
     bool viewGiven = false;
     int32_t viewX = 0;
     int32_t viewY = 0;
+    // The tile the mission centred the view on, when it did.
+    bool centreGiven = false;
+    int32_t centreX = 0;
+    int32_t centreY = 0;
     int resolution = 1;
 };
 

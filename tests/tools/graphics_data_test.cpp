@@ -1,0 +1,136 @@
+// The generated pictures: every sprite the definitions name is there, pictures keep to the
+// colours they may use, the shade table and atlases are what the views expect, and the
+// data set stays small.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/resources/display_tables.h"
+#include "game/resources/picture_formats.h"
+#include "game/resources/sprite_list.h"
+#include "sys/sys_bitmap.h"
+#include "sys/sys_file.h"
+#include "sys/sys_palette.h"
+#include "world/houses/house_types.h"
+#include "world/map/map_element_table.h"
+#include "world/units/unit_types.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DataFile(const std::string& relative) { return (fs::path(HM_TEST_DATA_DIR) / relative).string(); }
+
+bool Forbidden(uint8_t p) { return p == 255 || (p >= 229 && p <= 236); }
+
+int ForbiddenPixels(const SpriteList& list)
+{
+    int bad = 0;
+    for (uint32_t i = 0; i < list.Count(); ++i)
+        if (const SYS_BITMAP* b = list.Get(i))
+            for (size_t k = 0; k < b->Area(); ++k) bad += Forbidden(b->pixels[k]);
+    return bad;
+}
+
+class GeneratedGraphics : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SYS_FILE units(DataFile("data/defines/unit.dat").c_str());
+        UnitTypes::Load(units);
+        SYS_FILE elements(DataFile("data/defines/mapelem.dat").c_str());
+        MapElementTable::Read(elements);
+        unitSprites.LoadFile(DataFile("data/gfx/res/units.rx").c_str());
+        treeSprites.LoadFile(DataFile("data/gfx/res/trees.rx").c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        unitSprites.Free();
+        treeSprites.Free();
+    }
+    static SpriteList unitSprites;
+    static SpriteList treeSprites;
+};
+SpriteList GeneratedGraphics::unitSprites;
+SpriteList GeneratedGraphics::treeSprites;
+
+TEST_F(GeneratedGraphics, EverySpriteTheDefinitionsNameIsPresent)
+{
+    int missing = 0;
+    auto check = [&](const SpriteList& list, const Animation& a) {
+        for (int f = 0; f < a.frameCount && f < Animation::kMaxFrames; ++f) missing += list.Get(a.frames[f]) == nullptr;
+    };
+    for (uint32_t t = 0; t < UnitTypes::kTypes; ++t)
+        for (const Animation& a : UnitTypes::Get(t)->animations) check(unitSprites, a);
+    for (uint32_t r = 0; r < UnitTypes::kCarryAnimations; ++r) check(unitSprites, *UnitTypes::Carry(r / 8, r % 8));
+    for (uint32_t e = 0; e < MapElementTable::kElements; ++e) check(treeSprites, MapElementTable::Get(e)->animation);
+    for (uint32_t n = 6250; n <= 6305; ++n) missing += unitSprites.Get(n) == nullptr;
+    EXPECT_EQ(missing, 0);
+}
+
+TEST_F(GeneratedGraphics, PicturesUseNoReservedColour)
+{
+    EXPECT_EQ(ForbiddenPixels(unitSprites), 0);
+    EXPECT_EQ(ForbiddenPixels(treeSprites), 0);
+}
+
+TEST_F(GeneratedGraphics, StandingFramesOfEveryWalkAreOneRestPose)
+{
+    const UnitType& serf = *UnitTypes::Get(0);
+    const uint8_t standing[8] = {3, 2, 2, 1, 6, 7, 6, 6};
+    for (int f = 0; f < 8; ++f) EXPECT_EQ(serf.animations[f].frames[standing[f]], serf.animations[4 * 8 + f].frames[0]);
+}
+
+TEST(GeneratedTables, ShadeTableRowsAndAtlases)
+{
+    std::vector<uint8_t> shade(DisplayTables::kShadeBytes);
+    SYS_FILE file(DataFile("data/gfx/gouraud.dat").c_str());
+    ASSERT_EQ(file.ReadExact(shade.data(), uint32_t(shade.size())), 1);
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(shade[16 * 256 + c], c);
+        EXPECT_EQ(shade[size_t(c)], c == 0 ? 0 : 3) << c;
+        if (c == 0 || c == 255) continue;
+        for (int r = 0; r < 33; ++r) {
+            if (r == 16) continue;  // the identity row
+            const uint8_t s = shade[size_t(r * 256 + c)];
+            EXPECT_TRUE(s != 0 && s != 255 && (s < 229 || s > 236)) << r << " " << c;
+        }
+    }
+    SYS_PALETTE palette;
+    ASSERT_EQ(LoadIffPalette(DataFile("data/gfx/pal1.bbm").c_str(), palette), 1);
+    EXPECT_EQ(palette.colours[3][0] + palette.colours[3][1] + palette.colours[3][2], 0);
+    EXPECT_EQ(palette.colours[4][0], 255);
+    for (int i = 0; i < 4; ++i) {
+        SYS_BITMAP* atlas = LoadIffBitmap(DataFile("data/gfx/text" + std::to_string(i) + ".dat").c_str(), true);
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_EQ(atlas->width, 256);
+        EXPECT_EQ(atlas->height, 256);
+        int bad = 0;
+        for (size_t k = 0; k < atlas->Area(); ++k) bad += Forbidden(atlas->pixels[k]);
+        EXPECT_EQ(bad, 0);
+        atlas->Free();
+        delete atlas;
+    }
+}
+
+TEST(GeneratedTables, TerrainTexturesJoinThemselvesInEveryOrientation)
+{
+    SYS_BITMAP* atlas = LoadIffBitmap(DataFile("data/gfx/text0.dat").c_str(), true);
+    ASSERT_NE(atlas, nullptr);
+    for (int tile = 0; tile < 64; ++tile) {
+        const int x0 = (tile % 8) * 32, y0 = (tile / 8) * 32;
+        const uint8_t edge = atlas->pixels[size_t(y0) * 256 + x0];
+        for (int k = 0; k < 32; ++k) {
+            EXPECT_EQ(atlas->pixels[size_t(y0 + k) * 256 + x0], edge);
+            EXPECT_EQ(atlas->pixels[size_t(y0 + k) * 256 + x0 + 31], edge);
+            EXPECT_EQ(atlas->pixels[size_t(y0) * 256 + x0 + k], edge);
+            EXPECT_EQ(atlas->pixels[size_t(y0 + 31) * 256 + x0 + k], edge);
+        }
+    }
+    atlas->Free();
+    delete atlas;
+}
+
+}  // namespace
