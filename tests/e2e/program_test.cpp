@@ -212,7 +212,8 @@ TEST_F(Program, UnderXvfbTheWindowOpensAndItsFramesCanBeScreenshot)
     XWindowAttributes attrs{};
     ASSERT_TRUE(XGetWindowAttributes(d, w ? w : root, &attrs));
     EXPECT_EQ(attrs.map_state, IsViewable);
-    // The window shows mission 1 as the headless view does: the same eye-checked reference.
+    // The window's map view shows mission 1 as the headless view does: the same eye-checked
+    // reference (the left column is the play screen's, which the headless view leaves black).
     ReducedFrame reference;
     ASSERT_TRUE(ReadPpm(std::string(HM_SOURCE_DIR) + "/tests/e2e/reference/mission1_res1.ppm", reference));
     FrameDifference seen{255, 1};
@@ -228,7 +229,7 @@ TEST_F(Program, UnderXvfbTheWindowOpensAndItsFramesCanBeScreenshot)
                 out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p);
             }
         XDestroyImage(frame);
-        seen = Compare(Reduce(1024, 768, rgb), reference);
+        seen = Compare(Reduce(1024, 768, rgb), reference, 224 / 8);
     }
     EXPECT_LE(seen.meanDifference, 8.0);
     EXPECT_LE(seen.shareAbove40, 0.03);

@@ -77,14 +77,16 @@ bool WritePpm(const std::string& path, const ReducedFrame& frame)
     return std::fclose(f) == 0 && ok;
 }
 
-FrameDifference Compare(const ReducedFrame& a, const ReducedFrame& b)
+FrameDifference Compare(const ReducedFrame& a, const ReducedFrame& b, int firstColumn)
 {
     FrameDifference d;
-    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return {255, 1};
+    if (a.width != b.width || a.height != b.height || a.rgb.empty() || firstColumn >= a.width) return {255, 1};
     double total = 0;
     int above = 0;
-    const size_t blocks = size_t(a.width) * a.height;
-    for (size_t i = 0; i < blocks; ++i) {
+    size_t blocks = 0;
+    for (size_t i = 0; i < size_t(a.width) * a.height; ++i) {
+        if (int(i % size_t(a.width)) < firstColumn) continue;
+        ++blocks;
         int largest = 0;
         for (int c = 0; c < 3; ++c) {
             const int diff = std::abs(int(a.rgb[3 * i + c]) - int(b.rgb[3 * i + c]));

@@ -24,4 +24,5 @@ struct FrameDifference {
     double meanDifference = 0;   // mean absolute difference over all block channels
     double shareAbove40 = 0;     // share of blocks whose largest channel difference is above 40
 };
-FrameDifference Compare(const ReducedFrame& a, const ReducedFrame& b);
+// Blocks left of `firstColumn` (in blocks) are not compared.
+FrameDifference Compare(const ReducedFrame& a, const ReducedFrame& b, int firstColumn = 0);

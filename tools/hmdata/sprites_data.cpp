@@ -14,6 +14,9 @@
 #include "tools/hmdata/world_content.h"
 #include "world/houses/house_types.h"
 
+// The map view's cursors, plan marks, fences and placement markers (gui_art.cpp).
+bool AddMapViewPictures(SpriteList& list);
+
 namespace {
 
 constexpr uint32_t kGuiSprites = 581;
@@ -90,7 +93,9 @@ bool AddFrontArea(SpriteList& list, uint16_t number, int code, int r)
 bool AddPlaceholder(SpriteList& list, uint16_t number)
 {
     constexpr int kSize = 16;
-    std::vector<uint8_t> pixels(kSize * kSize, uint8_t(20 + number % 200));
+    if (list.Get(number)) return true;  // drawn for real
+    // Grey and dull colours only: never 0, 255 or the game's player colours 229..236.
+    std::vector<uint8_t> pixels(kSize * kSize, uint8_t(5 + number % 11));
     for (int i = 0; i < kSize; ++i) {
         pixels[i] = pixels[(kSize - 1) * kSize + i] = 15;
         pixels[i * kSize] = pixels[i * kSize + kSize - 1] = 15;
@@ -105,7 +110,7 @@ bool AddPlaceholder(SpriteList& list, uint16_t number)
 bool BuildGuiList(SpriteList& list)
 {
     if (!list.Resize(kGuiSprites)) return false;
-    if (!AddInterfacePictures(list)) return false;
+    if (!AddInterfacePictures(list) || !AddMapViewPictures(list)) return false;
     for (const Range& range : kPlaceholders)
         for (uint16_t n = range.first; n <= range.last; ++n)
             if (!list.Get(n) && !AddPlaceholder(list, n)) return false;
