@@ -2,9 +2,8 @@
 #include "world/map/terrain_map.h"
 #include "world/map/terrain_editor.h"
 
-#include "world/core/object_pool.h"
+#include "world/units/projectile_pool.h"
 #include "world/players/player_stats.h"
-#include "sys/byte_io.h"
 
 #include <string>
 
@@ -48,48 +47,12 @@ void Log(const std::string& line)
 
 void ResetRecords() { g_records = Records(); }
 
-void CreateProjectilePool() {}
-void FreeLaterManagers() {}
-
-namespace {
-
-struct LaterForm {
-    uint32_t capacity;
-    uint32_t recordSize;
-    size_t prefix;  // counters saved before the pool
-};
-
-LaterForm FormOf(LaterManager which)
+// The pool is real; this stays so that the logged tick shows where it runs.
+void ProjectilesTick()
 {
-    switch (which) {
-    case LaterManager::kProjectiles: return {200, 34, 0};
-    }
-    return {1, 1, 0};
+    Call("ProjectilePool::Tick");
+    if (g_projectilePool) g_projectilePool->Tick();
 }
-
-bool FirstByteUsed(const uint8_t* record) { return record[0] != 255; }
-void FirstByteClear(uint8_t* record) { record[0] = 255; }
-
-}  // namespace
-
-void SaveLaterManager(LaterManager which, ByteWriter& out)
-{
-    const LaterForm form = FormOf(which);
-    out.Zeros(form.prefix);
-    ObjectPool pool;
-    pool.Init(form.capacity, form.recordSize, FirstByteUsed, FirstByteClear);
-    pool.Save(out);
-}
-
-bool SkipLaterManager(LaterManager which, ByteReader& in)
-{
-    const LaterForm form = FormOf(which);
-    ObjectPool pool;
-    pool.Init(form.capacity, form.recordSize, FirstByteUsed, FirstByteClear);
-    return in.Skip(form.prefix) && pool.Load(in);
-}
-
-void ProjectilesTick() { Call("ProjectilePool::Tick"); }
 void GroupsTick() { Call("GroupPool::Tick"); }
 // The house pool is real; these two stay so that the logged tick shows where it runs.
 void HousesTickSounds()
@@ -187,14 +150,6 @@ bool TowerShoot(uint16_t house)
     return House(house) && House(house)->canProduce;
 }
 void InnFeedingRound(uint16_t house) { Call("Inn::FeedingRound", {house}); }
-
-uint16_t ProjectileLaunch(uint8_t unitType, uint8_t owner, uint8_t facing, uint8_t x, uint8_t y)
-{
-    Call("ProjectilePool::Launch", {unitType, owner, facing, x, y});
-    return 0xFFFF;
-}
-uint8_t ProjectileDirection(uint16_t) { return 0; }
-void ProjectileRelease(uint16_t missile) { Call("ProjectilePool::Release", {missile}); }
 
 void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y) { Call("AiBuilder::RestartJob", {player, x, y}); }
 void AiBuilderSiteStarted(uint8_t player, uint16_t house) { Call("AiBuilder::SiteStarted", {player, house}); }

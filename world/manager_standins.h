@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-class ByteReader;
-class ByteWriter;
 #include <functional>
 #include <string>
 #include <utility>
@@ -35,16 +33,6 @@ struct Records {
 };
 extern Records g_records;
 void ResetRecords();
-
-// Managers that the world creates and frees with itself.
-void CreateProjectilePool();
-void FreeLaterManagers();
-
-// The saved form of a manager still to come is its empty pool; loading checks that form and
-// skips it.
-enum class LaterManager { kProjectiles };
-void SaveLaterManager(LaterManager which, ByteWriter& out);
-bool SkipLaterManager(LaterManager which, ByteReader& in);
 
 // Tick work of later managers.
 void ProjectilesTick();
@@ -97,11 +85,6 @@ void SchoolFinishTraining(uint16_t house);
 bool TowerFindTarget(uint16_t house);
 bool TowerShoot(uint16_t house);
 void InnFeedingRound(uint16_t house);
-
-// Missiles: none can be launched yet (0xFFFF), so a shooter goes idle.
-uint16_t ProjectileLaunch(uint8_t unitType, uint8_t owner, uint8_t facing, uint8_t x, uint8_t y);
-uint8_t ProjectileDirection(uint16_t missile);
-void ProjectileRelease(uint16_t missile);
 
 // What builders tell a computer player's builder manager.
 void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y);

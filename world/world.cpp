@@ -8,8 +8,8 @@
 #include "world/houses/plan_pool.h"
 #include "world/houses/store_pool.h"
 #include "world/houses/transport_job_pool.h"
-#include "world/manager_standins.h"
 #include "world/players/ware_tally.h"
+#include "world/units/projectile_pool.h"
 #include "world/units/route_pool.h"
 #include "world/units/unit_pool.h"
 #include "world/world_hash.h"
@@ -80,12 +80,12 @@ void CreateManagers()
     g_groupPool = new GroupPool();
     g_groupPool->Init();
     g_wareTally = new WareTally();
-    standin::CreateProjectilePool();
+    g_projectilePool = new ProjectilePool();
 }
 
 void FreeManagers()
 {
-    standin::FreeLaterManagers();
+    delete g_projectilePool;
     delete g_wareTally;
     delete g_groupPool;
     delete g_planPool;
@@ -121,6 +121,7 @@ void Reset()
     g_planPool = nullptr;
     g_playerStats = nullptr;
     g_wareTally = nullptr;
+    g_projectilePool = nullptr;
 }
 
 void Destroy()
@@ -142,7 +143,7 @@ void Save(ByteWriter& out)
     if (g_commandQueue) g_commandQueue->Save(out);
     if (g_planPool) g_planPool->Save(out);
     if (g_groupPool) g_groupPool->Save(out);
-    standin::SaveLaterManager(standin::LaterManager::kProjectiles, out);
+    if (g_projectilePool) g_projectilePool->Save(out);
     if (g_housePool) g_housePool->Save(out);
     if (g_playerStats) g_playerStats->Save(out);
 }
@@ -174,7 +175,6 @@ bool GroupCountersFit(const GroupPool& groups)
 
 bool ReadState(ByteReader& in, SavedState& out)
 {
-    using standin::LaterManager;
     out.map = std::make_unique<TerrainMap>();
     if (!out.map->Read(in)) return false;
     out.random = std::make_unique<GameRandom>();
@@ -187,7 +187,8 @@ bool ReadState(ByteReader& in, SavedState& out)
     if (!out.commands->Load(in)) return false;
     if (!(out.plans = ReadPool<PlanPool>(in))) return false;
     if (!(out.groups = ReadPool<GroupPool>(in)) || !GroupCountersFit(*out.groups)) return false;
-    if (!standin::SkipLaterManager(LaterManager::kProjectiles, in)) return false;
+    out.projectiles = std::make_unique<ProjectilePool>();
+    if (!out.projectiles->Load(in) || !out.projectiles->TargetsInside(*out.map)) return false;
     if (!(out.houses = ReadPool<HousePool>(in))) return false;
     out.stats = std::make_unique<PlayerStats>(kMaxPlayers);
     return out.stats->Load(in) && in.ok();
@@ -209,7 +210,7 @@ void InstallState(SavedState& state)
     g_playerStats = state.stats.release();
     g_terrainEditor = new TerrainEditor();
     g_wareTally = new WareTally();
-    standin::CreateProjectilePool();
+    g_projectilePool = state.projectiles.release();
     g_pointerTile = new PointerTile(1, 1);
     g_pointerTile->SetPosition(10, 10);
     g_mapCursor = new MapCursor(g_terrainMap->Width(), g_terrainMap->Height(), 0, 0);
@@ -301,6 +302,17 @@ void HashUnits(WorldHasher& h, const UnitPool& units)
     h.Bytes(bytes.data(), bytes.size());
 }
 
+// Only missiles in flight, so a world that never shot hashes as it did before missiles flew.
+void HashProjectiles(WorldHasher& h, const ProjectilePool& pool)
+{
+    for (uint32_t i = 0; i < pool.pool().capacity(); ++i) {
+        const Projectile* p = pool.Get(uint16_t(i));
+        if (!p->IsUsed()) continue;
+        h.Bytes(&i, sizeof i);
+        h.Bytes(p, sizeof *p);
+    }
+}
+
 }  // namespace
 
 uint64_t Hash()
@@ -320,6 +332,7 @@ uint64_t Hash()
     if (g_commandQueue) HashCommands(h, *g_commandQueue);
     if (g_planPool) HashSaved(h, *g_planPool);
     if (g_groupPool) HashSaved(h, *g_groupPool);
+    if (g_projectilePool) HashProjectiles(h, *g_projectilePool);
     if (g_housePool) HashSaved(h, *g_housePool);
     if (g_playerStats) HashSaved(h, *g_playerStats);
     if (g_session) {

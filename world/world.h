@@ -10,6 +10,7 @@ class ByteWriter;
 class CommandQueue;
 class GameRandom;
 class GroupPool;
+class ProjectilePool;
 class HousePool;
 class PlanPool;
 class StorePool;
@@ -47,6 +48,7 @@ struct SavedState {
     std::unique_ptr<CommandQueue> commands;
     std::unique_ptr<PlanPool> plans;
     std::unique_ptr<GroupPool> groups;
+    std::unique_ptr<ProjectilePool> projectiles;
     std::unique_ptr<HousePool> houses;
     std::unique_ptr<PlayerStats> stats;
 };

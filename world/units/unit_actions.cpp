@@ -1,6 +1,7 @@
 // What units do in a tick by their action: idle units grow hungry, look for enemies or work;
 // soldiers fight, shoot, attack houses and storm; animals wander.
 
+#include "world/units/projectile_pool.h"
 #include "world/units/unit_pool.h"
 
 #include "world/core/game_random.h"
@@ -246,14 +247,15 @@ void UnitPool::MeleeBlow(uint16_t id, Unit& u)
 
 void UnitPool::RangedShot(uint16_t id, Unit& u, uint8_t tx, uint8_t ty, bool atHouse, uint8_t targetOwner)
 {
-    const uint16_t missile = standin::ProjectileLaunch(u.type, u.owner, u.facing, tx, ty);
-    if (missile == 0xFFFF) {
+    uint16_t missile = g_projectilePool ? g_projectilePool->Launch(u.x, u.y, tx, ty, u.type, u.owner, u.facing)
+                                        : ProjectilePool::kNone;
+    if (missile == ProjectilePool::kNone) {
         u.SetIdle();
         return;
     }
-    const uint8_t direction = standin::ProjectileDirection(missile);
+    const uint8_t direction = g_projectilePool->Get(missile)->direction;
     if (direction != u.facing) {
-        standin::ProjectileRelease(missile);
+        g_projectilePool->ReleaseId(missile);
         --u.frame;
         u.wantedFacing = direction;
         u.TurnStep();
@@ -263,7 +265,7 @@ void UnitPool::RangedShot(uint16_t id, Unit& u, uint8_t tx, uint8_t ty, bool atH
         for (const auto* side : {&kSideLeft[u.facing & 7], &kSideRight[u.facing & 7]}) {
             const int sx = tx + (*side)[0], sy = ty + (*side)[1];
             if (sx >= 0 && sy >= 0 && g_terrainMap->InInner(uint8_t(sx), uint8_t(sy)) && sx < 256 && sy < 256) {
-                standin::ProjectileLaunch(u.type, u.owner, u.facing, uint8_t(sx), uint8_t(sy));
+                g_projectilePool->Launch(u.x, u.y, uint8_t(sx), uint8_t(sy), u.type, u.owner, u.facing);
             }
         }
     }

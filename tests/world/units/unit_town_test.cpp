@@ -4,6 +4,7 @@
 #include "tests/world/units/town_fixture.h"
 
 #include "world/map/map_search.h"
+#include "world/units/projectile_pool.h"
 
 using namespace town;
 
@@ -291,9 +292,18 @@ TEST_F(DuelTest, ABowmanTooCloseGoesIdleAndFurtherOffLaunches)
     EXPECT_EQ(+a.action, kActionIdle);
     EXPECT_TRUE(log.empty()) << "nothing launched at 2 tiles";
     const uint16_t far = Person(15, 25, kStreet + 3, 1);
+    ProjectilePool missiles;
+    g_projectilePool = &missiles;
     shoot(far);
-    EXPECT_EQ(log, std::vector<std::string>{"ProjectilePool::Launch 17,0,5,25,26"});
-    EXPECT_EQ(+a.action, kActionIdle) << "no missile to be had";
+    EXPECT_EQ(missiles.pool().count(), 0u) << "the trial launch facing away is taken back";
+    EXPECT_EQ(+a.wantedFacing, 2) << "it turns east, towards the target";
+    a.facing = 2;
+    shoot(far);
+    g_projectilePool = nullptr;
+    ASSERT_EQ(missiles.pool().count(), 1u);
+    EXPECT_EQ(+missiles.Get(0)->kind, 17);
+    EXPECT_EQ(+missiles.Get(0)->targetX, 25);
+    EXPECT_EQ(+missiles.Get(0)->targetY, kStreet + 3);
 }
 
 // ---- doors, map changes, hunger and attacks ------------------------------------------------
