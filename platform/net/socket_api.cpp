@@ -1,11 +1,13 @@
 #include "platform/net/socket_api.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -205,6 +207,30 @@ void ShutdownBoth(int fd) { shutdown(fd, SHUT_RDWR); }
 void CloseSocket(int fd)
 {
     if (fd >= 0) close(fd);
+}
+
+} // namespace net
+
+namespace net {
+
+bool ConnectWithin(int fd, uint32_t address, uint16_t port, uint32_t limitMs, int& error)
+{
+    const int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return Fail(error);
+    sockaddr_in sa = MakeAddress(address, port);
+    bool done = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    if (!done && errno != EINPROGRESS && errno != EINTR) {
+        error = errno;
+    } else if (!done) {
+        pollfd item{fd, POLLOUT, 0};
+        const int ready = poll(&item, 1, static_cast<int>(std::min<uint32_t>(limitMs, 0x7FFFFFFF)));
+        if (ready < 0) error = errno;
+        else if (ready == 0) error = ETIMEDOUT;
+        else error = PendingError(fd);
+        done = error == 0;
+    }
+    fcntl(fd, F_SETFL, flags);
+    return done;
 }
 
 } // namespace net

@@ -53,3 +53,11 @@ void CloseSocket(int fd);
 int PeekFlag();
 
 } // namespace net
+
+namespace net {
+
+// A connect that waits for its outcome, at most `limitMs`; the socket keeps
+// its blocking mode. False with the error code on refusal or time-out.
+bool ConnectWithin(int fd, uint32_t address, uint16_t port, uint32_t limitMs, int& error);
+
+} // namespace net

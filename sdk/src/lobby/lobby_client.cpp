@@ -15,6 +15,7 @@
 #include "platform/os/locale_country.h"
 #include "sdk/src/base/crash_report.h"
 #include "sdk/src/net/network_poll_thread.h"
+#include "sdk/src/lobby/ping_thread.h"
 #include "platform/net/socket_api.h"
 #include "sdk/src/base/tavo_settings.h"
 
@@ -50,6 +51,8 @@ CLobbyClient::CLobbyClient(os::Clock* clock)
     CrashReportSetPath(kLobbyCrashReportPath);
     ReadInstallationGuid(installationGuid_);
     CopyField(countryCode_, os::LocaleCountryCode());
+    pingThread_ = new CPingThread(clock);
+    pingThread_->Start();
     pollThread_ = new CNetworkPollThread(this, clock);
     pollThread_->Start();
 }
@@ -71,6 +74,12 @@ bool CLobbyClient::StopThreads()
         threadsAbandoned_ = threadsAbandoned_ || pollThread_->Abandoned();
         CWorkerThread::Destroy(pollThread_);
         pollThread_ = nullptr;
+    }
+    if (pingThread_) {
+        pingThread_->Stop();
+        threadsAbandoned_ = threadsAbandoned_ || pingThread_->Abandoned();
+        CWorkerThread::Destroy(pingThread_);
+        pingThread_ = nullptr;
     }
     return !threadsAbandoned_;
 }
@@ -336,6 +345,7 @@ void CLobbyClient::Tick()
         SendUdpProbe(kStatusProbe, 0);
     }
     PingRoomUsers(now / 1000);
+    if (pingThread_ && pingThread_->ResultEvent().Wait(0)) ProcessPingResults();
 }
 
 void CLobbyClient::SendUdpProbe(uint32_t type, uint32_t value)
@@ -352,10 +362,13 @@ void CLobbyClient::SendUdpProbe(uint32_t type, uint32_t value)
 
 void CLobbyClient::PingRoomUsers(uint32_t nowSeconds)
 {
-    // Pinging needs the ping thread; until it exists the times are only noted.
     os::LockGuard hold(lobbyLock_);
     for (auto& user : lists_.users) {
-        if (nowSeconds - user->lastPingSeconds > kUserPingMs / 1000) user->lastPingSeconds = nowSeconds;
+        if (nowSeconds - user->lastPingSeconds <= kUserPingMs / 1000) continue;
+        user->lastPingSeconds = nowSeconds;
+        if (pingThread_ && user->userId <= static_cast<uint32_t>(INT32_MAX - CPingThread::kPingBase))
+            pingThread_->PostRequest(static_cast<int32_t>(CPingThread::kPingBase + user->userId), user->address, 0,
+                                     nullptr);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "sdk/src/lobby/lobby_cipher.h"
 #include "sdk/src/lobby/lobby_lists.h"
 #include "sdk/src/lobby/lobby_message.h"
+#include "sdk/src/lobby/server_search.h"
 #include "sdk/src/lobby/service_slots.h"
 #include "platform/os/bitmap_file.h"
 #include "platform/os/sync.h"
@@ -21,6 +22,7 @@
 
 class CNetworkPollThread;
 class CGameDataSocket;
+class CPingThread;
 
 class CLobbyClient : public CSocketBase {
 public:
@@ -124,6 +126,9 @@ public:
 
     ITavoServiceSink* Sink() const { return sink_.load(); }
     CNetworkPollThread* PollThread() const { return pollThread_; }
+    CPingThread* PingThread() const { return pingThread_; }
+    // Turns the ping thread's waiting results into events, in order.
+    void ProcessPingResults();
     void SetKeepAlive(bool on);
 
     bool Established() const { return established_.load(); }
@@ -151,6 +156,7 @@ private:
     void SendUdpProbe(uint32_t type, uint32_t value);
     void SendIdentify();
     void PingRoomUsers(uint32_t nowSeconds);
+    void ReportPing(uint32_t id, uint32_t address, uint32_t ms);
 
     void HandleIdentifyAnswer(const CLobbyMessage& frame);
     void HandleLoginAnswer(const CLobbyMessage& frame);
@@ -208,6 +214,9 @@ private:
     std::unique_ptr<CLobbyMessage> entryList_;
     uint32_t entryCount_ = 0;
     CNetworkPollThread* pollThread_ = nullptr;
+    CPingThread* pingThread_ = nullptr;
+    CServerSearch search_;
+    std::atomic<uint32_t> serverCount_{0};
     bool threadsAbandoned_ = false;
 };
 

@@ -222,11 +222,6 @@ uint32_t CLobbyClient::CancelUpdateDownload()
     return standin::CancelUpdateDownload();
 }
 
-uint32_t CLobbyClient::PingAddress(uint32_t id, uint32_t address)
-{
-    if (uint32_t r = Gate(ServiceSlot::PingAddress)) return r;
-    return standin::PingAddress(id, address);
-}
 
 uint32_t CLobbyClient::CreateGame(uint32_t gameId, uint32_t kind, uint16_t port, const char* title, const char* text,
                                   const char* settings)
@@ -374,12 +369,6 @@ uint32_t CLobbyClient::RequestAccount(const char* user, const char* password)
 {
     if (uint32_t r = Gate(ServiceSlot::RequestAccount)) return r;
     return SendCredentials(kAccount, user, password);
-}
-
-uint32_t CLobbyClient::FindServer()
-{
-    if (uint32_t r = Gate(ServiceSlot::FindServer)) return r;
-    return standin::FindServer();
 }
 
 uint32_t CLobbyClient::Login(const char* user, const char* password)

@@ -1,7 +1,7 @@
 #pragma once
-// What the library answers for the pieces that are not built yet: the server
-// search and pings, file fetches and update downloads, the game session and
-// its interfaces, and the load-time objects they own.
+// What the library answers for the pieces that are not built yet: file
+// fetches and update downloads, the game session and its interfaces, and the
+// load-time objects they own.
 
 #include <cstdint>
 
@@ -9,8 +9,6 @@
 
 namespace standin {
 
-uint32_t FindServer();
-uint32_t PingAddress(uint32_t id, uint32_t address);
 uint32_t StartUpdateDownload(const char* localPath, const char* remoteName);
 uint32_t CancelUpdateDownload();
 

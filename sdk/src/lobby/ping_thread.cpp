@@ -1,0 +1,60 @@
+#include "sdk/src/lobby/ping_thread.h"
+
+#include <string>
+#include <sys/socket.h>
+
+#include "platform/net/socket_api.h"
+
+CPingThread::CPingThread(os::Clock* clock, IcmpOpener opener)
+    : CWorkerThread(clock), opener_(opener ? opener : &net::IcmpEcho::Open)
+{
+    SetIdleTimeout(kIdleMs);
+    SetPostResults(false);
+}
+
+CPingThread::~CPingThread() = default;
+
+void CPingThread::OnStart() { icmp_ = opener_(); }
+
+void CPingThread::OnStop() { icmp_.reset(); }
+
+uint32_t CPingThread::HandleRequest(const Request& request)
+{
+    // Without the ICMP service nothing is measured, searches included.
+    if (!icmp_) return 0;
+    if (request.kind == kEndOfSearch) {
+        PostResult(kEndOfSearch, request.value, 1);
+    } else if (request.kind >= kPingBase) {
+        PostResult(request.kind, request.value, Echo(request.value));
+    } else if (request.kind == kProbeServer) {
+        const std::string host(request.data.begin(), request.data.end());
+        uint32_t address = 0;
+        const uint32_t ms = TimeConnect(host.c_str(), address);
+        PostResult(kProbeServer, address, ms);
+    }
+    return 0;
+}
+
+uint32_t CPingThread::Echo(uint32_t address)
+{
+    uint8_t payload[kEchoBytes];
+    for (auto& b : payload) b = kEchoFill;
+    uint32_t roundTrip = 0;
+    return icmp_->Echo(address, payload, sizeof payload, kEchoTimeoutMs, roundTrip) ? roundTrip : kNoEchoReply;
+}
+
+uint32_t CPingThread::TimeConnect(const char* host, uint32_t& address)
+{
+    address = 0;
+    int error = 0;
+    const int fd = net::OpenSocket(SOCK_STREAM, error);
+    if (fd == net::kInvalidSocket) return kNoSocket;
+    uint32_t result = kConnectFailed;
+    if (!net::ResolveHost(host, address)) address = 0;
+    else if (net::SetAddressReuse(fd, error) && net::Bind(fd, 0, 0, error)) {
+        const uint32_t start = clock().Now();
+        if (net::ConnectWithin(fd, address, kServerPort, connectLimitMs_.load(), error)) result = clock().Now() - start;
+    }
+    net::CloseSocket(fd);
+    return result;
+}
