@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <cstdlib>
@@ -86,16 +87,19 @@ protected:
         };
     }
 
-    // Posts the window-close event (after the others given) once the game has run a while.
-    void CloseWindowDuringGame(std::vector<platform::WindowEvent> before = {})
+    // Posts the window-close event once the game has run a while and, on a loaded machine
+    // where a pause proves nothing, once `closing` holds.
+    void CloseWindowDuringGame(std::function<bool()> closing = {})
     {
-        poster_ = std::thread([before] {
+        poster_ = std::thread([closing] {
             auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (g_appState != kAppInGame && std::chrono::steady_clock::now() < give_up)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            for (platform::WindowEvent e : before) platform::PostWindowEvent(e);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            auto waitFor = [&](const std::function<bool()>& done) {
+                while (!done() && std::chrono::steady_clock::now() < give_up)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            };
+            waitFor([] { return g_appState == kAppInGame; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (closing) waitFor(closing);
             platform::PostWindowEvent(platform::WindowEvent::kClose);
         });
     }
@@ -131,16 +135,17 @@ protected:
 TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
 {
     WriteFileBytes(dir_.path() / "setup.cfg", "!MOUSE_SPEED 3 \r\n!RESOLUTION 2 \r\n");
-    // Coming back to the front mid-game activates the play screen again.
-    CloseWindowDuringGame({platform::WindowEvent::kFocusLost, platform::WindowEvent::kFocusGained});
-    // Activation asks the play screen for a full redraw; without a pause nothing draws it.
-    int activations = 0;
-    uint32_t last = 1;
+    // Coming back to the front asks the play screen for a full redraw. A simulation step may
+    // draw it before the next pass looks, so the activation is sent from the pass itself, once
+    // a settled frame has been drawn, and its effect read at once.
+    std::atomic<int> activations = 0;
     g_gameHost.beforePlayScreenTick = [&] {
-        if (!g_playScreen) return;
-        activations += last == 0 && g_playScreen->fullRedraw == 1;
-        last = g_playScreen->fullRedraw;
+        if (!g_playScreen || activations > 0 || g_playScreen->fullRedraw != 0) return;
+        MainWndProc(WindowMessage::kActivateApp, false);
+        MainWndProc(WindowMessage::kActivateApp, true);
+        activations += g_playScreen->fullRedraw == 1;
     };
+    CloseWindowDuringGame([&] { return activations.load() > 0; });
     EXPECT_EQ(WinMain(), kExitQuit);
     EXPECT_EQ(activations, 1);
 
