@@ -259,6 +259,9 @@ TEST_F(LobbyMessagesTest, UnregisterSinkFromAnotherThreadReturnsAfterASleepingHa
     service.Disconnect();
     ASSERT_EQ(service.Connect(address.c_str()), kTavoOk);
     EXPECT_TRUE(WaitUntil([&] { return unregistered.load(); }));
+    // The event is still writing into `second` after its hook ran; it must end before
+    // `second` goes out of scope.
+    EXPECT_TRUE(second.WaitFor("Connected"));
     ITavoServiceSink* now = reinterpret_cast<ITavoServiceSink*>(1);
     service.GetSink(&now);
     EXPECT_EQ(now, nullptr);
