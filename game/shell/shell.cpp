@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/menus/front_end.h"
 #include "game/play/command_cursor.h"
 #include "game/play/map_view_area.h"
 #include "game/play/minimap_control.h"
@@ -104,40 +105,31 @@ void PaceIdleStep()
 bool RunMenus(int lastResult, int& exit_code, uint8_t& mode, uint32_t& argument)
 {
     SetVideoMode800();
-    g_app.frontEnd = new standin::FrontEnd(lastResult);
+    auto* front_end = new FrontEnd(lastResult);
     MusicFadeIn();
+    bool ended_by_quit = false;
     for (;;) {
         if (DispatchWaitingMessages(exit_code)) {
-            delete g_app.frontEnd;
-            g_app.frontEnd = nullptr;
-            return false;
+            ended_by_quit = true;
+            break;
         }
         CheckMusicTrackEnd();
         // Only StopAll frees slots in the menus otherwise, so a few briefings would silence them.
         if (g_app.soundSystem) g_app.soundSystem->ReapFinished();
-        if (g_app.frontEnd->Frame() == 0) break;
+        if (front_end->Frame() == 0) break;
         PaceIdleStep();
     }
-    mode = g_app.frontEnd->resultMode;
-    argument = g_app.frontEnd->resultArgument;
-    delete g_app.frontEnd;
-    g_app.frontEnd = nullptr;
-    return true;
+    mode = front_end->resultMode;
+    argument = front_end->resultArgument;
+    delete front_end;
+    return !ended_by_quit;
 }
 
-// What the result video is chosen by. The session ends (and forgets both) inside the
-// step that returns the result, so they are taken before every step.
-struct GameKind {
-    uint32_t mission = 0;
-    bool network = false;
-};
-
 // Runs game steps until a result; false when the quit message ended the program.
-bool RunGame(int& exit_code, uint8_t& result, GameKind& kind)
+bool RunGame(int& exit_code, uint8_t& result)
 {
     for (;;) {
         if (DispatchWaitingMessages(exit_code)) return false;
-        kind = {g_session->image.header.missionNumber, g_session->network()};
         result = GameFrameStep();
         if (result != 0) return true;
         CheckMusicTrackEnd();
@@ -145,9 +137,10 @@ bool RunGame(int& exit_code, uint8_t& result, GameKind& kind)
     }
 }
 
-void PlayResultVideo(uint8_t result, const GameKind& kind)
+void PlayResultVideo(uint8_t result)
 {
-    PlayVideo(ResultVideoName(result, kind.mission, kind.network));
+    const LastGameSummary& last = g_app.lastGame;
+    PlayVideo(ResultVideoName(result, last.mission, last.network));
 }
 
 SYS_MOUSE* Mouse() { return g_app.input ? g_app.input->Mouse() : nullptr; }
@@ -436,6 +429,13 @@ uint8_t GameFrameStep()
 
 void EndGame()
 {
+    // Shutdown resets the header, and the result pages need what it held.
+    const GameSessionHeader& h = g_session->image.header;
+    LastGameSummary& last = g_app.lastGame;
+    last.mission = h.missionNumber;
+    last.network = g_session->network();
+    std::memcpy(last.results, h.results, sizeof last.results);
+    last.tick = h.tick;
     g_session->Shutdown();
     os::DebugPrintf("shell: game ended after %d frames\n", g_gameHost.framesPresented);
 }
@@ -532,10 +532,9 @@ int WinMain()
             return kExitNoWindowOrGame;
         }
         uint8_t result = 0;
-        GameKind kind;
-        if (!RunGame(exit_code, result, kind)) return exit_code;
+        if (!RunGame(exit_code, result)) return exit_code;
         if (SYS_MOUSE* mouse = Mouse()) mouse->frozen = 0;
-        PlayResultVideo(result, kind);
+        PlayResultVideo(result);
         g_appState = kAppInMenus;
         lastResult = result;
     }

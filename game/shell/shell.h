@@ -16,6 +16,7 @@
 #include "sys/sys_input.h"
 #include "sys/sys_rect.h"
 
+class FrontEnd;
 class SoundSystem;
 class TextLibrary;
 struct SYS_SURFACE;
@@ -32,12 +33,20 @@ enum : uint8_t {
 // Read by tests from another thread while the loop runs.
 extern std::atomic<uint8_t> g_appState;
 
+// What the menus show and offer after a game: taken by EndGame before the session forgets it.
+struct LastGameSummary {
+    uint32_t mission = 0;
+    bool network = false;
+    uint16_t results[8] = {};
+    uint32_t tick = 0;
+};
+
 // The shell's process-wide objects; each pointer has the one owner named beside it.
 struct Application {
     std::unique_ptr<platform::MainWindow> window;  // CreateMainWindow
     uint16_t edgeZoneX = 0;                        // set by StartGame
     uint16_t edgeZoneY = 0;
-    standin::FrontEnd* frontEnd = nullptr;         // WinMain
+    FrontEnd* frontEnd = nullptr;                  // RunMenus; the FrontEnd sets and clears it
     audio::Stream* music = nullptr;                // the music code
     TextLibrary* menuTexts = nullptr;              // WinMain; freed by ShutdownSystems
     SYS_DISPLAY* display = nullptr;                // InitSystems; ShutdownSystems
@@ -46,6 +55,7 @@ struct Application {
     uint8_t paused = 0;                            // set by the play screen
     std::atomic<uint8_t> musicEndSuppressed{0};  // read by the music's end notice on the mixer thread
     void* onlineService = nullptr;                 // the online client's service interface
+    LastGameSummary lastGame;                      // EndGame
     bool quitPosted = false;                       // the quit message waits in the loop
     int quitCode = 0;                              // its exit code
 };

@@ -9,7 +9,6 @@ namespace standin {
 
 namespace {
 
-std::vector<int> g_menuPhases;
 bool g_failNextStart = false;
 constexpr uint8_t kFirstSoldierPage = 3;
 constexpr uint8_t kLastSoldierPage = 8;
@@ -18,27 +17,6 @@ constexpr uint8_t kRoadKind = 1;
 }  // namespace
 
 ControlPanel* g_controlPanel = nullptr;
-
-FrontEnd::FrontEnd(int last) : lastResult(last)
-{
-    g_appState = kAppInMenus;
-    g_menuPhases.push_back(last);
-}
-
-FrontEnd::~FrontEnd() { g_appState = kAppBetweenSessions; }
-
-int FrontEnd::Frame()
-{
-    if (lastResult == 6) {
-        resultMode = 0;
-        resultArgument = 1;
-    } else {
-        resultMode = 3;
-    }
-    return 0;
-}
-
-const std::vector<int>& MenuPhases() { return g_menuPhases; }
 
 void ControlPanel::ShowPage(uint8_t value, uint16_t object)
 {
@@ -63,7 +41,6 @@ void ControlPanel::ResetBuildItem()
 
 void ClearRecords()
 {
-    g_menuPhases.clear();
     g_failNextStart = false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // STAND-INS. The shell calls these in place of pieces of the game that are not built
-// yet: the menus, the control and message panels of the in-game screen, and the
+// yet: the control and message panels of the in-game screen, and the
 // mission loader. Each keeps the shape of the call the shell makes, does as little as it
 // can, and is replaced when its piece lands.
 
@@ -12,24 +12,6 @@
 #include "game/play/message_panel_link.h"
 
 namespace standin {
-
-// Menus: the first menu phase (last result 6) starts new mission 1, every later
-// phase quits, since there are no menus to go back to.
-class FrontEnd {
-public:
-    explicit FrontEnd(int lastResult);
-    ~FrontEnd();
-    // 0 once the menus close.
-    int Frame();
-    void OnActivate(int active) { activations += active; }
-
-    uint8_t resultMode = 3;
-    uint32_t resultArgument = 0;
-    int lastResult;
-    int activations = 0;
-};
-// The last result each menu phase opened with.
-const std::vector<int>& MenuPhases();
 
 // The control panel: an empty panel over the left column below the minimap that keeps
 // the page and the object it shows. The soldier pages show the shown unit's group.

@@ -1,6 +1,16 @@
 // The real program as a user starts it: headless, with SDL but no video, and under Xvfb.
 #include <gtest/gtest.h>
 
+// Before the X headers, whose macros clash with member names.
+#include "game/menus/front_end.h"
+#include "game/resources/text_library.h"
+#include "game/shell/shell.h"
+#include "platform/display/headless_display.h"
+#include "platform/display/main_window.h"
+#include "platform/os/clock.h"
+#include "sys/sys_display.h"
+#include "world/core/presentation_random.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -9,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,14 +136,13 @@ protected:
 
 constexpr int kStartMs = 60000;
 
-TEST_F(Program, HeadlessRunStartsTheMissionAndEndsCleanlyOnTermination)
+TEST_F(Program, HeadlessRunOpensTheMainMenuAndEndsCleanlyOnTermination)
 {
     Child game = Start({{"HEARTHMOOR_BACKEND", "headless"}});
-    ASSERT_TRUE(game.WaitForLine("shell: game started", kStartMs)) << game.said();
-    game.WaitForLine("\x01never", 300);  // lets the game run a little
+    ASSERT_TRUE(game.WaitForLine("menus: page 0", kStartMs)) << game.said();
+    game.WaitForLine("\x01never", 300);  // lets the menus run a little
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(kStartMs), 0) << game.said();
-    EXPECT_NE(game.said().find("shell: game ended after"), std::string::npos) << game.said();
 }
 
 TEST_F(Program, WithoutAWindowTheProgramEndsWithOne)
@@ -188,7 +198,96 @@ Window FindWindowNamed(Display* d, Window w, const char* title)
     return found;
 }
 
-TEST_F(Program, UnderXvfbTheWindowOpensAndItsFramesCanBeScreenshot)
+// Page 0 as the headless display shows it, in 0x00RRGGBB, drawn in this process on the same
+// data with the same presentation sequence.
+std::vector<uint32_t> HeadlessMainPage(const std::filesystem::path& dir)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    os::VirtualClock clock{1000, os::VirtualClock::Mode::Auto};
+    os::SetCurrentClock(&clock);
+    const SYS_RECT screen = SYS_RECT::FromSize(0, 0, 800, 600);
+    g_app.window = platform::MainWindow::CreateHeadless(800, 600);
+    g_app.display = new SYS_DISPLAY();
+    g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen);
+    g_app.display->SetMode(800, 600, 8);
+    g_app.menuTexts = new TextLibrary();
+    g_app.menuTexts->LoadFile("data\\misc\\setup.lib");
+    ThePresentationRandom() = PresentationRandom();
+    std::vector<uint32_t> rgb(800 * 600);
+    {
+        FrontEnd front_end(6);
+        front_end.Frame();
+        front_end.Frame();
+        auto* device = static_cast<platform::HeadlessDisplay*>(g_app.display->device());
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) rgb[size_t(y) * 800 + x] = device->ScreenRgb(x, y);
+    }
+    ShutdownSystems();
+    g_app.window.reset();
+    g_appState = kAppBetweenSessions;
+    os::SetCurrentClock(nullptr);
+    std::filesystem::current_path(previous);
+    return rgb;
+}
+
+int ChannelDistance(uint32_t a, uint32_t b)
+{
+    int worst = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return worst;
+}
+
+// A PNG of 24-bit pixels with stored (uncompressed) deflate blocks.
+void WritePng(const std::filesystem::path& path, int w, int h, const std::vector<uint32_t>& rgb)
+{
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+    };
+    std::string raw;
+    for (int y = 0; y < h; ++y) {
+        raw += '\0';
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = rgb[size_t(y) * w + x];
+            raw += char(p >> 16);
+            raw += char(p >> 8);
+            raw += char(p);
+        }
+    }
+    std::string z = "\x78\x01";
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+        const size_t n = std::min<size_t>(65535, raw.size() - at);
+        z += char(at + n == raw.size() ? 1 : 0);
+        z += char(n & 0xFF);
+        z += char(n >> 8);
+        z += char(~n & 0xFF);
+        z += char((~n >> 8) & 0xFF);
+        z += raw.substr(at, n);
+    }
+    z += be32((b << 16) | a);
+    std::string ihdr = be32(uint32_t(w)) + be32(uint32_t(h)) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::ofstream out(path, std::ios::binary);
+    out << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", ihdr) << chunk("IDAT", z) << chunk("IEND", "");
+}
+
+TEST_F(Program, UnderXvfbTheWindowShowsTheMainMenu)
 {
     if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb x(dir_.path());
@@ -198,7 +297,8 @@ TEST_F(Program, UnderXvfbTheWindowOpensAndItsFramesCanBeScreenshot)
                         {"DISPLAY", x.display()},
                         {"SDL_AUDIODRIVER", "dummy"},
                         {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
-    ASSERT_TRUE(game.WaitForLine("shell: game started", kStartMs)) << game.said();
+    ASSERT_TRUE(game.WaitForLine("menus: page 0", kStartMs)) << game.said();
+    game.WaitForLine("\x01never", 700);  // a few frames are presented
 
     Display* d = nullptr;
     for (int i = 0; i < 100 && !d; ++i) {
@@ -208,51 +308,47 @@ TEST_F(Program, UnderXvfbTheWindowOpensAndItsFramesCanBeScreenshot)
     ASSERT_NE(d, nullptr) << x.display();
     Window root = DefaultRootWindow(d);
     Window w = FindWindowNamed(d, root, "Hearthmoor QDR");
-    EXPECT_NE(w, 0u);
+    ASSERT_NE(w, 0u);
     XWindowAttributes attrs{};
-    ASSERT_TRUE(XGetWindowAttributes(d, w ? w : root, &attrs));
+    ASSERT_TRUE(XGetWindowAttributes(d, w, &attrs));
     EXPECT_EQ(attrs.map_state, IsViewable);
-    // The window's map view shows mission 1 as the headless view does: the same eye-checked
-    // reference (the left column is the play screen's, which the headless view leaves black).
-    ReducedFrame reference;
-    ASSERT_TRUE(ReadPpm(std::string(HM_SOURCE_DIR) + "/tests/e2e/reference/mission1_res1.ppm", reference));
-    FrameDifference seen{255, 1};
-    for (int attempt = 0; attempt < 50 && (seen.meanDifference > 8 || seen.shareAbove40 > 0.03); ++attempt) {
-        usleep(100000);
-        XImage* frame = XGetImage(d, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-        if (!frame) continue;
-        std::vector<uint8_t> rgb(size_t(1024) * 768 * 3);
-        for (int y = 0; y < 768; ++y)
-            for (int x = 0; x < 1024; ++x) {
-                const unsigned long p = XGetPixel(frame, x, y);
-                uint8_t* out = &rgb[(size_t(y) * 1024 + x) * 3];
-                out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p);
-            }
-        XDestroyImage(frame);
-        seen = Compare(Reduce(1024, 768, rgb), reference, 224 / 8);
-    }
-    EXPECT_LE(seen.meanDifference, 8.0);
-    EXPECT_LE(seen.shareAbove40, 0.03);
+    int wx = 0, wy = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, root, 0, 0, &wx, &wy, &child);
     XImage* image = XGetImage(d, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    std::ofstream shot(dir_.path() / "screenshot.ppm", std::ios::binary);
-    shot << "P6\n1024 768\n255\n";
+    std::vector<uint32_t> shot(1024 * 768);
     for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 1024; ++x) {
-            unsigned long p = XGetPixel(image, x, y);
-            char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-            shot.write(rgb, 3);
-        }
-    shot.close();
-    EXPECT_EQ(std::filesystem::file_size(dir_.path() / "screenshot.ppm"), 16u + 1024u * 768u * 3u);
+        for (int x = 0; x < 1024; ++x) shot[size_t(y) * 1024 + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
     XCloseDisplay(d);
+    WritePng(std::filesystem::path(HM_BINARY_DIR) / "main_menu_xvfb.png", 1024, 768, shot);
+
+    // The 800 x 600 frame, letterboxed into the window.
+    const std::vector<uint32_t> expected = HeadlessMainPage(dir_.path());
+    const double scale = std::min(attrs.width / 800.0, attrs.height / 600.0);
+    const double left = wx + (attrs.width - 800 * scale) / 2;
+    const double top = wy + (attrs.height - 600 * scale) / 2;
+    struct Point {
+        int x, y;
+    };
+    std::vector<Point> points = {{248, 143}, {646, 532}};  // the picture, the resolution button
+    for (int y : {245, 278, 311, 344, 377, 410, 443, 476, 512}) points.push_back({246, y + 14});
+    for (const Point& p : points) {
+        const int sx = int(left + (p.x + 0.5) * scale);
+        const int sy = int(top + (p.y + 0.5) * scale);
+        ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < 1024 && sy < 768);
+        // Scaling may blend a pixel with its neighbours.
+        int best = 255;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                best = std::min(best, ChannelDistance(shot[size_t(sy) * 1024 + sx],
+                                                      expected[size_t(p.y + dy) * 800 + p.x + dx]));
+        EXPECT_LE(best, 24) << "at " << p.x << ", " << p.y;
+    }
 
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(kStartMs), 0) << game.said();
-    size_t at = game.said().find("shell: game ended after ");
-    ASSERT_NE(at, std::string::npos) << game.said();
-    EXPECT_GT(std::atoi(game.said().c_str() + at + 24), 0) << "no frames were presented";
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "game/play/play_screen.h"
+#include "game/menus/front_end.h"
 #include "game/shell/game_host.h"
+#include "game/sound/sound_system.h"
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
 #include "game/sound/unit_speech.h"
@@ -26,7 +28,11 @@
 #include "platform/os/clock.h"
 #include "sys/sys_mouse.h"
 #include "world/session/command_queue.h"
+#include "platform/os/message.h"
+#include "world/mission/mission_loader.h"
 #include "world/session/game_session.h"
+#include "world/session/goal.h"
+#include "world/world.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -71,9 +77,13 @@ protected:
             speech_counted_at_init_ = speech::VariantCount(0, 0) > 0;
             resolution_at_init_ = g_setupOptions.resolution;
         }
-        if (line == "SetOutput 2" && script_) {
+        if (line == "SetOutput 2") {
             auto* input = g_app.input ? dynamic_cast<platform::ScriptedInput*>(g_app.input->Backend()) : nullptr;
-            if (input) script_(*input);
+            if (input) {
+                if (start_campaign_) StartCampaign(*input);
+                if (script_) script_(*input);
+                if (quit_after_passes_ > 0) QuitFromDefeatPage(*input, quit_after_passes_);
+            }
         }
     }
 
@@ -81,10 +91,29 @@ protected:
     // the main thread, after the play screen's n-th pass; `each` runs on every pass before it.
     void LeaveAfterPasses(int n, std::function<void()> each = nullptr)
     {
+        quit_after_passes_ = n;
         g_gameHost.beforePlayScreenTick = [this, n, each] {
             if (each) each();
             if (++passes_ == n && g_playScreen) g_playScreen->HandleCommand(27, SYS_GUI_EVENT_CLICK, 0);
         };
+    }
+
+    // From the main page: Campaign, then the briefing's Start: mission 1.
+    static void StartCampaign(platform::ScriptedInput& input)
+    {
+        input.Idle(3);
+        input.Click(246, 358);
+        input.Idle(4);
+        input.Click(775, 575);
+        input.Idle(2);
+    }
+    // Once a game of n passes is over: Back on the defeat page, then Q on the main page.
+    static void QuitFromDefeatPage(platform::ScriptedInput& input, int passes)
+    {
+        input.Idle(passes + 60);
+        input.Click(660, 563);
+        input.Idle(4);
+        input.PressKey(16);
     }
 
     // Posts the window-close event once the game has run a while and, on a loaded machine
@@ -130,6 +159,8 @@ protected:
     bool speech_counted_at_init_ = false;
     int resolution_at_init_ = -1;
     int passes_ = 0;
+    bool start_campaign_ = true;
+    int quit_after_passes_ = 0;
 };
 
 TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
@@ -161,13 +192,13 @@ TEST_F(ShellRun, StartsSystemsInOrderPlaysTheMissionAndQuitsOnWindowClose)
     EXPECT_EQ(calls_.back(), "Close");
     EXPECT_EQ(Count("Close"), 1);
 
-    // The menu stand-in started the first generated mission, whose script loads its map.
+    // The menus started the first campaign mission, whose script loads its map.
     EXPECT_EQ(g_gameHost.mapWidth, 64u);
     EXPECT_EQ(g_gameHost.mapHeight, 48u);
     EXPECT_EQ(g_app.edgeZoneX, 18);
     EXPECT_EQ(g_app.edgeZoneY, 18);
     EXPECT_GT(g_gameHost.framesPresented, 0);
-    ASSERT_EQ(standin::MenuPhases(), (std::vector<int>{6}));
+    EXPECT_EQ(g_app.lastGame.mission, 1u);
 
     // Closing the window ended the game and freed everything.
     EXPECT_FALSE(g_session->active());
@@ -215,8 +246,8 @@ TEST_F(ShellRun, TheRightScreenEdgeScrollsTheView)
         if (g_gameHost.minimap) views.push_back(g_gameHost.minimap->viewX());
     });
     EXPECT_EQ(WinMain(), kExitQuit);
-    // Two intro videos and "lost" brought their sound tracks.
-    EXPECT_EQ(Calls("SampleAlloc").size(), 3u);
+    // Two intro videos, "Intro" before the briefing and "lost" brought their sound tracks.
+    EXPECT_EQ(Calls("SampleAlloc").size(), 4u);
     ASSERT_GE(views.size(), 30u);
     EXPECT_GT(views.back(), views.front());
     for (size_t i = 1; i < views.size(); ++i) EXPECT_LE(views[i] - views[i - 1], 1) << "one step per 50 ms at most";
@@ -230,9 +261,10 @@ TEST_F(ShellRun, LeftMissionPlaysTheDefeatVideoAndReturnsToTheMenus)
     // The two intro videos, then "lost" (30 frames of 22050 Hz mono) after the mission.
     EXPECT_EQ(Calls("SampleAlloc"), (std::vector<std::string>{"SampleAlloc -2 44100 0x30 22050 255 128 1",
                                                               "SampleAlloc -2 17640 0x48 11025 255 128 1",
+                                                              "SampleAlloc -2 66150 0x30 22050 255 128 1",
                                                               "SampleAlloc -2 44100 0x30 22050 255 128 1"}));
     // The second menu phase opens on the defeat page (and the stand-in quits from it).
-    EXPECT_EQ(standin::MenuPhases(), (std::vector<int>{6, 1}));
+    EXPECT_EQ(g_app.lastGame.mission, 1u);
     EXPECT_FALSE(g_session->active());
     EXPECT_EQ(Count("Close"), 1);
 }
@@ -270,8 +302,9 @@ TEST_F(SoundRun, IntroVideosMusicAGameSoundAndTheDefeatVideo)
     EXPECT_EQ(WinMain(), kExitQuit);
     EXPECT_EQ(Calls("SampleAlloc"), (std::vector<std::string>{"SampleAlloc -2 44100 0x30 22050 255 128 1",
                                                               "SampleAlloc -2 17640 0x48 11025 255 128 1",
+                                                              "SampleAlloc -2 66150 0x30 22050 255 128 1",
                                                               "SampleAlloc -2 44100 0x30 22050 255 128 1"}));
-    EXPECT_EQ(video_modes_, (std::vector<std::string>{"640x480", "640x480", "640x480"}));
+    EXPECT_EQ(video_modes_, (std::vector<std::string>{"640x480", "640x480", "640x480", "640x480"}));
     EXPECT_TRUE(Has("StreamOpenFile data\\sfx\\songs\\track_00.sng 0x29 0"));
     EXPECT_TRUE(faded_in_menus_);
 
@@ -284,6 +317,169 @@ TEST_F(SoundRun, IntroVideosMusicAGameSoundAndTheDefeatVideo)
     EXPECT_EQ(*(at + 1), "SampleSetDefaultsLevel 22050 0 0 -1");
     EXPECT_EQ(*(at + 2), "PlaySound 0");
     EXPECT_TRUE(freed_in_game_);  // reaped by the world's tick after its length
+}
+
+}  // namespace
+
+namespace {
+
+// The menus as the player goes through them, with the debug trace of the pages read back.
+class MenuRun : public ShellRun {
+protected:
+    void SetUp() override
+    {
+        ShellRun::SetUp();
+        start_campaign_ = false;
+        os::SetDebugOutput(true);
+        ::testing::internal::CaptureStderr();
+    }
+    void TearDown() override
+    {
+        if (!captured_) Trace();
+        os::ClearDebugOutputSetting();
+        ShellRun::TearDown();
+    }
+    // The pages built, in order.
+    std::vector<int> Trace()
+    {
+        captured_ = true;
+        said_ = ::testing::internal::GetCapturedStderr();
+        std::vector<int> pages;
+        for (size_t at = said_.find("menus: page "); at != std::string::npos; at = said_.find("menus: page ", at + 1))
+            pages.push_back(std::atoi(said_.c_str() + at + 12));
+        return pages;
+    }
+    void OnAudioCall(std::string_view line) override
+    {
+        ShellRun::OnAudioCall(line);
+        const std::string call(line);
+        if (g_appState == kAppInMenus && call == "SetVolumeAbsolute 12 0") ++menu_fade_ins_;
+        const bool briefing = g_appState == kAppInMenus && g_frontEnd && g_frontEnd->currentPage == 11;
+        if (briefing && call == "SetVolumeAbsolute 12 1") faded_out_for_briefing_ = true;
+        if (briefing && call.starts_with("SampleLoad")) briefing_speech_ = call;
+        if (briefing && call == "SampleFree") stopped_at_start_ = true;
+        if (g_appState == kAppInGame && g_session->active() && !in_game_) {
+            in_game_ = true;
+            OnGameRunning();
+        }
+    }
+    virtual void OnGameRunning()
+    {
+        GameSessionHeader& h = g_session->image.header;
+        h.results[7] = 7;
+        h.tick = 2 * 36000 + 5 * 600;
+    }
+    static void Click(platform::ScriptedInput& input, int x, int y, int idle = 4)
+    {
+        input.Click(x, y);
+        input.Idle(idle);
+    }
+
+    bool captured_ = false;
+    std::string said_;
+    int menu_fade_ins_ = 0;
+    bool faded_out_for_briefing_ = false;
+    bool stopped_at_start_ = false;
+    bool in_game_ = false;
+    std::string briefing_speech_;
+};
+
+TEST_F(MenuRun, CampaignBriefingGameDefeatPageAndQuit)
+{
+    script_ = [](platform::ScriptedInput& input) {
+        input.Idle(3);
+        Click(input, 246, 358);  // Campaign
+        Click(input, 775, 575);  // Start, on the briefing
+    };
+    LeaveAfterPasses(20);  // the player leaves the mission
+    EXPECT_EQ(WinMain(), kExitQuit);
+    EXPECT_EQ(Trace(), (std::vector<int>{0, 11, 10, 0}));
+    // The briefing: music faded out, the spoken briefing, everything stopped by Start.
+    EXPECT_TRUE(faded_out_for_briefing_);
+    std::vector<uint8_t> speech;
+    ASSERT_TRUE(ReadSpeechFile(speech::SpeechFilePath("briefing\\Miss01"), speech));
+    EXPECT_EQ(briefing_speech_, "SampleLoad -1 0x8001 " + std::to_string(speech.size()));
+    EXPECT_TRUE(stopped_at_start_);
+    // Mission 1 ran on its map; its results reached the defeat page.
+    EXPECT_EQ(g_gameHost.mapWidth, 64u);
+    EXPECT_EQ(g_gameHost.mapHeight, 48u);
+    EXPECT_EQ(g_app.lastGame.mission, 1u);
+    EXPECT_EQ(g_app.lastGame.results[7], 7);
+    EXPECT_EQ(FrontEnd::PlayingTime(g_app.lastGame.tick), "02:05");
+    EXPECT_EQ(menu_fade_ins_, 2);
+    // Q wrote the settings, byte for byte what the record says.
+    ASSERT_TRUE(std::filesystem::exists(dir_.path() / "setup.cfg"));
+    WriteSetupCfgTo((dir_.path() / "expected.cfg").c_str(), g_setupOptions);
+    EXPECT_EQ(ReadFileBytes(dir_.path() / "setup.cfg"), ReadFileBytes(dir_.path() / "expected.cfg"));
+}
+
+class LoadRun : public MenuRun {
+protected:
+    void OnGameRunning() override { loaded_hash_ = World::Hash(); }
+    uint64_t loaded_hash_ = 0;
+};
+
+TEST_F(LoadRun, TheLoadPageLoadsTheNamedSlot)
+{
+    // A saved game of mission 1 in slot 3, named in saves.dat.
+    g_session->SetHost(&g_gameHost);
+    ASSERT_TRUE(g_session->Start(0, 1));
+    g_missionLoader->LoadFile(MissionFileName(1).c_str());
+    for (int i = 0; i < 30; ++i) g_session->Run();
+    ASSERT_TRUE(g_session->Save(3));
+    const uint64_t saved_hash = World::Hash();
+    g_session->Shutdown();
+    std::string names(1200, '\0');
+    names.replace(3 * 120, 10, "my town 3 ");
+    WriteFileBytes(dir_.path() / "data" / "save" / "saves.dat", names);
+
+    script_ = [](platform::ScriptedInput& input) {
+        input.Idle(3);
+        Click(input, 246, 325);  // Load a game
+        Click(input, 400, 199);  // slot 2: empty
+        input.PressKey(1);       // Escape
+        input.Idle(4);
+        Click(input, 246, 325);
+        Click(input, 400, 229);  // slot 3
+    };
+    LeaveAfterPasses(10);
+    EXPECT_EQ(WinMain(), kExitQuit);
+    EXPECT_EQ(Trace(), (std::vector<int>{0, 4, 0, 4, 10, 0}));
+    EXPECT_EQ(loaded_hash_, saved_hash);
+}
+
+class VictoryRun : public MenuRun {
+protected:
+    // Mission 1 is won at its next end test: no goal is left open.
+    void OnGameRunning() override
+    {
+        if (g_session->image.header.missionNumber != 1) return;
+        g_session->image.header.tick = 36015;
+        for (PlayerBlock& block : g_session->image.players)
+            for (Goal& goal : block.goals) goal.type = kGoalEmpty;
+    }
+};
+
+TEST_F(VictoryRun, AWonCampaignMissionLeadsToTheNextBriefing)
+{
+    script_ = [](platform::ScriptedInput& input) {
+        input.Idle(3);
+        Click(input, 246, 358);  // Campaign
+        Click(input, 775, 575);  // Start
+        input.Idle(400);         // the hold-out ends
+        Click(input, 690, 563);  // Next mission, on the victory page
+        Click(input, 775, 575);  // Start mission 2
+        QuitFromDefeatPage(input, 20);
+    };
+    // Mission 2 is left after 20 passes of its own.
+    int passes = 0;
+    g_gameHost.beforePlayScreenTick = [&] {
+        if (g_session->image.header.missionNumber == 2 && ++passes == 20 && g_playScreen)
+            g_playScreen->HandleCommand(27, SYS_GUI_EVENT_CLICK, 0);
+    };
+    EXPECT_EQ(WinMain(), kExitQuit);
+    EXPECT_EQ(Trace(), (std::vector<int>{0, 11, 9, 11, 10, 0}));
+    EXPECT_EQ(g_app.lastGame.mission, 2u);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ const FontRecipe kFonts[] = {
     {"outline", "DejaVuSans-Bold.ttf", 13, Look::kOutline, 250, 248, 16, 1},
     {"grey", "DejaVuSans.ttf", 12, Look::kShadow, 248, 247, 16, 0},
     {"metal", "DejaVuSans-Bold.ttf", 14, Look::kGradient, 244, 243, 16, 0},
-    {"maina", "DejaVuSerif-Bold.ttf", 22, Look::kShadow, 53, 208, 239, 1},
+    {"maina", "DejaVuSerif-Bold.ttf", 17, Look::kShadow, 53, 208, 239, 1},
     {"mainb", "DejaVuSerif-Bold.ttf", 16, Look::kShadow, 53, 208, 239, 0},
     {"won", "DejaVuSerif-Bold.ttf", 28, Look::kOutline, 232, 231, 16, 1},
     {"briefing", "DejaVuSerif.ttf", 13, Look::kPlain, 250, 249, 0, 0},

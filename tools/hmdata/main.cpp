@@ -15,6 +15,7 @@
     X(WriteTerrainGraphics)   \
     X(WriteSprites)           \
     X(WriteUnitSprites)       \
+    X(WriteMenus)             \
     X(WriteMissions)          \
     X(WriteSounds)            \
     X(WriteVideos)            \

@@ -6,6 +6,7 @@
 #include "game/resources/text_library.h"
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
+#include "tools/hmdata/menus_data.h"
 
 namespace {
 
@@ -119,15 +120,21 @@ const NumberedText kGameTexts[] = {
     {539, "Victory."},
 };
 
+// Texts of `later` replace those of `texts` at the same id.
 template <size_t N>
-bool WriteLibrary(const DataOut& out, const char* game_path, const NumberedText (&texts)[N])
+bool WriteLibrary(const DataOut& out, const char* game_path, const NumberedText (&texts)[N],
+                  const std::vector<std::pair<uint16_t, std::string>>& later = {})
 {
     uint16_t count = 0;
     for (const NumberedText& t : texts) count = std::max<uint16_t>(count, t.id + 1);
+    for (const auto& t : later) count = std::max<uint16_t>(count, t.first + 1);
     TextLibrary library;
     if (!library.Resize(count)) return DataOut::Fail(game_path, "out of memory");
+    for (const auto& t : later)
+        if (!library.SetText(t.first, t.second.c_str())) return DataOut::Fail(game_path, "text refused");
     for (const NumberedText& t : texts)
-        if (!library.SetText(t.id, t.text)) return DataOut::Fail(game_path, "text refused");
+        if (library.Get(t.id) == nullptr && !library.SetText(t.id, t.text))
+            return DataOut::Fail(game_path, "text refused");
     return out.WriteFile(game_path, [&](SYS_FILE& file) { return library.Write(file) != 0; });
 }
 
@@ -135,6 +142,6 @@ bool WriteLibrary(const DataOut& out, const char* game_path, const NumberedText 
 
 bool WriteTexts(const DataOut& out)
 {
-    return WriteLibrary(out, "data\\misc\\setup.lib", kMenuTexts) &&
+    return WriteLibrary(out, "data\\misc\\setup.lib", kMenuTexts, MenuPageTexts()) &&
            WriteLibrary(out, "data\\misc\\text.lib", kGameTexts);
 }
