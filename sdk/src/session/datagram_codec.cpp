@@ -229,6 +229,7 @@ const char* FaultName(Fault fault)
 
 std::vector<uint8_t> PackProperty(Property record, const void* value, uint32_t valueLength)
 {
+    if (valueLength > kLongestDatagram - sizeof(Property)) return {};
     record.header.type = kProperty;
     record.valueLength = valueLength;
     ByteWriter writer;
@@ -247,15 +248,23 @@ std::vector<uint8_t> PackNotPartNotice(uint32_t ownSlot)
     return Pack(notice);
 }
 
+std::vector<uint8_t> GzipBody(const void* body, size_t length)
+{
+    std::string packed;
+    CryptoPP::Gzip deflater(new CryptoPP::StringSink(packed), kDeflateLevel, kLog2Window);
+    deflater.Put(static_cast<const CryptoPP::byte*>(body), length);
+    deflater.MessageEnd();
+    return std::vector<uint8_t>(packed.begin(), packed.end());
+}
+
 std::vector<uint8_t> CompressForWire(const std::vector<uint8_t>& plain)
 {
+    if (plain.size() > kLongestDatagram) return {};
     if (TravelsAsItIs(plain.data(), plain.size())) return plain;
-    std::string body;
-    CryptoPP::Gzip deflater(new CryptoPP::StringSink(body), kDeflateLevel, kLog2Window);
-    deflater.Put(plain.data() + kHeaderLength, plain.size() - kHeaderLength);
-    deflater.MessageEnd();
+    std::vector<uint8_t> body = GzipBody(plain.data() + kHeaderLength, plain.size() - kHeaderLength);
     std::vector<uint8_t> wire(plain.begin(), plain.begin() + kHeaderLength);
     wire.insert(wire.end(), body.begin(), body.end());
+    if (wire.size() > kLongestDatagram) return {};
     return wire;
 }
 

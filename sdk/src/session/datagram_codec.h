@@ -43,7 +43,8 @@ std::vector<uint8_t> Pack(const Record& record)
     return writer.Take();
 }
 
-// A property datagram: the record with its length fields set, then the value.
+// A property datagram: the record with its length fields set, then the value;
+// empty when the value would not fit one datagram, which is refused, not cut.
 std::vector<uint8_t> PackProperty(Property record, const void* value, uint32_t valueLength);
 
 // The notice that tells a sender it is not part of the session; it travels
@@ -75,8 +76,12 @@ Record Unpack(const std::vector<uint8_t>& bytes)
     return record;
 }
 
+// The gzip form of a body, as it follows the header on the wire.
+std::vector<uint8_t> GzipBody(const void* body, size_t length);
+
 // The header followed by the compressed body; pings, query answers, the
-// not-part notice and bare headers go as they are.
+// not-part notice and bare headers go as they are. Empty when the result would
+// not fit the receiver's 4096-byte buffer (a body that does not compress).
 std::vector<uint8_t> CompressForWire(const std::vector<uint8_t>& plain);
 
 // Length, session, unpacking and field checks of a datagram as it came off

@@ -199,6 +199,15 @@ struct HostileCase {
 
 std::vector<uint8_t> Wire(const std::vector<uint8_t>& plain) { return sd::CompressForWire(plain); }
 
+// What a hostile sender makes of a datagram too large for the codec to send.
+std::vector<uint8_t> GzipAnyway(const std::vector<uint8_t>& plain)
+{
+    std::vector<uint8_t> body = sd::GzipBody(plain.data() + 20, plain.size() - 20);
+    std::vector<uint8_t> wire(plain.begin(), plain.begin() + 20);
+    wire.insert(wire.end(), body.begin(), body.end());
+    return wire;
+}
+
 template <typename Record>
 std::vector<uint8_t> Resized(const Record& record, size_t length)
 {
@@ -298,10 +307,10 @@ std::vector<HostileCase> HostileTable()
         cases.push_back({"gzip body with a wrong check", corrupt, sd::Fault::BadCompression});
         std::vector<uint8_t> huge = sd::Pack(chat);
         huge.resize(20 + sd::kLongestBody + 1, 0);
-        cases.push_back({"body unpacking past 4076 bytes", Wire(huge), sd::Fault::TooLong});
+        cases.push_back({"body unpacking past 4076 bytes", GzipAnyway(huge), sd::Fault::TooLong});
         std::vector<uint8_t> bomb = sd::Pack(chat);
         bomb.resize(20 + 1000000, 'a');
-        cases.push_back({"small body unpacking to a megabyte", Wire(bomb), sd::Fault::TooLong});
+        cases.push_back({"small body unpacking to a megabyte", GzipAnyway(bomb), sd::Fault::TooLong});
     }
     return cases;
 }
@@ -326,6 +335,25 @@ TEST(DatagramCodec, EveryCutOfACompressedBodyIsRefused)
         sd::Received got = sd::ReceiveFromWire(wire.data(), length, kSession);
         EXPECT_NE(got.fault, sd::Fault::None);
     }
+}
+
+TEST(DatagramCodec, APropertyValueFillsOneDatagramAtMostAndIsNeverCut)
+{
+    sd::Property record{Sequenced(sd::kProperty), 1, 0, 1 | sd::kPropertySession, 0};
+    std::vector<uint8_t> largest = Pattern(sd::kLongestDatagram - sizeof(sd::Property), 2);
+    std::vector<uint8_t> plain = sd::PackProperty(record, largest.data(), static_cast<uint32_t>(largest.size()));
+    ASSERT_EQ(plain.size(), sd::kLongestDatagram);
+    std::vector<uint8_t> wire = Wire(plain);
+    EXPECT_EQ(sd::ReceiveFromWire(wire.data(), wire.size(), kSession).bytes, plain);
+
+    std::vector<uint8_t> tooLong = Pattern(largest.size() + 1, 2);
+    EXPECT_TRUE(sd::PackProperty(record, tooLong.data(), static_cast<uint32_t>(tooLong.size())).empty());
+
+    // Generator bytes do not compress, and gzip's frame makes them longer than the buffer.
+    uint32_t state = 12345;
+    for (auto& b : largest) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    plain = sd::PackProperty(record, largest.data(), static_cast<uint32_t>(largest.size()));
+    EXPECT_TRUE(sd::CompressForWire(plain).empty());
 }
 
 TEST(DatagramCodec, JoinTrafficAndNoticesPassWhateverTheirSessionId)
