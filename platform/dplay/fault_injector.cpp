@@ -87,8 +87,8 @@ bool ParseFaultSpec(const std::string& text, FaultSpec& out, std::string& error)
     return true;
 }
 
-FaultInjector::FaultInjector(const FaultSpec& spec)
-    : spec_(spec), start_(os::TickCount()), state_(spec.seed * 0x9E3779B97F4A7C15ull + 1)
+FaultInjector::FaultInjector(const FaultSpec& faults)
+    : spec_(faults), start_(os::TickCount()), state_(faults.seed * 0x9E3779B97F4A7C15ull + 1)
 {
 }
 

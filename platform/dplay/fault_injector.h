@@ -2,7 +2,7 @@
 // Seeded faults for unguaranteed sends: loss, duplication, delay, and per-peer drop windows and
 // extra delays. Times are on the os clock, windows counted from the injector's creation.
 //
-// Spec text, comma separated: seed=N loss=PCT dup=PCT delay=MIN-MAX drop=ID@FROM-TO slow=ID@MS
+// Fault text, comma separated: seed=N loss=PCT dup=PCT delay=MIN-MAX drop=ID@FROM-TO slow=ID@MS
 // (drop and slow may repeat; ID is a player id, sends to and from it are affected).
 
 #include <cstdint>
@@ -33,12 +33,12 @@ struct FaultSpec {
     bool Any() const;
 };
 
-// False with a message for text that is not a spec.
+// False with a message for text that is not a faults.
 bool ParseFaultSpec(const std::string& text, FaultSpec& out, std::string& error);
 
 class FaultInjector {
 public:
-    explicit FaultInjector(const FaultSpec& spec);
+    explicit FaultInjector(const FaultSpec& faults);
 
     // The times at which one unguaranteed packet from `from` to `to` sent at `now` arrives:
     // none when it is lost, two when it is duplicated.

@@ -69,7 +69,7 @@ void Usage()
                  "             [--shot FILE [--view X,Y] [--resolution R]]\n"
                  "  network: --net host|join ADDR:PORT [--players P] [--lobby-mission M] [--wares W]\n"
                  "           [--start-positions B] [--speed F] [--leave-at K] [--vanish-at K]\n"
-                 "           [--stall-limit S] [--net-stats] [--faults SPEC]\n");
+                 "           [--stall-limit S] [--net-stats] [--faults LIST]\n");
 }
 
 bool ParseCount(const char* text, uint32_t& out)

@@ -104,7 +104,7 @@ TEST_F(GuiDispatch, InputSequencesGiveTheirEvents)
         SCOPED_TRACE(c.name);
         screen_.Create(0, 0, 320, 200);
         screen_.events.clear();
-        for (const ControlSpec& spec : c.controls) AddRecordingControl(*screen_.root, spec.rect, spec.id, spec.flags, spec.hotKey);
+        for (const ControlSpec& wanted : c.controls) AddRecordingControl(*screen_.root, wanted.rect, wanted.id, wanted.flags, wanted.hotKey);
         EXPECT_EQ(input_.Run(screen_, c.steps), c.results);
         EXPECT_EQ(screen_.events, c.events);
         // Whatever a case left held is let go before the next one.

@@ -58,7 +58,7 @@ std::set<uint32_t> GivenUpTo(Network& net, uint32_t lastTick)
 struct FaultCase {
     const char* name;
     int machines;
-    std::string spec;
+    std::string faultText;
 };
 
 class LockstepUnderFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -70,7 +70,7 @@ TEST_P(LockstepUnderFaults, EveryMachineRunsTheSameListsAtTheSameTurns)
     const FaultCase& c = GetParam();
     dplay::FaultSpec faults;
     std::string error;
-    ASSERT_TRUE(dplay::ParseFaultSpec(c.spec, faults, error)) << error;
+    ASSERT_TRUE(dplay::ParseFaultSpec(c.faultText, faults, error)) << error;
     constexpr uint32_t kTicks = 3000;
     Network net(c.machines, faults, kTicks);
     ScriptCommands(net, kTicks - 30);
