@@ -58,6 +58,9 @@ std::vector<MissionRow> Catalogue()
         {2, false, kRiverlands, Kind::kTwoStores, 1},  {3, false, kHighlands, Kind::kAlly, 2},
         {4, false, kValley, Kind::kBattle, 0},         {5, false, kRiverlands, Kind::kRaid, 0},
         {109, false, kHighlands, Kind::kFreePlay, 1},
+        // Minimal towns until the interface drill and the eight-town mission are written, so
+        // that no menu button meets a missing file.
+        {6, false, kValley, Kind::kCampaign, 1},       {50, false, kValley, Kind::kCampaign, 0},
     };
     for (int n = 7; n <= 20; ++n)
         rows.push_back({n, false, kGeneratedMaps[n % 3], Kind::kCampaign, 1 + (n - 7) * 5 / 14});
