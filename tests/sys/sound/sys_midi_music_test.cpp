@@ -12,6 +12,7 @@
 #include "platform/audio/audio.h"
 #include "platform/midi/midi_file.h"
 #include "platform/os/clock.h"
+#include "tests/sys/sound/silent_audio_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,29 +30,15 @@ void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-class SilentMidi : public ::testing::Test {
+class SilentMidi : public SilentAudioTest {
 protected:
-    void SetUp() override
-    {
-        os::SetCurrentClock(&clock_);
-        audio::SelectBackend(audio::Backend::Silent);
-        ASSERT_TRUE(audio::Init(21050, 13, 1));
-    }
     void TearDown() override
     {
         music_.Shutdown();
-        audio::Close();
-        os::SetCurrentClock(nullptr);
-        audio::SelectBackend(audio::Backend::FromEnvironment);
-    }
-    void Advance(uint32_t ms)
-    {
-        clock_.Advance(ms);
-        ASSERT_TRUE(audio::WaitForMixer(5000));
+        SilentAudioTest::TearDown();
     }
     static void NoteEnd(void* user) { static_cast<std::atomic<int>*>(user)->fetch_add(1); }
 
-    os::VirtualClock clock_{1000, os::VirtualClock::Mode::Manual};
     std::atomic<int> ends_{0};
     SYS_MIDI_NOTIFY window_{NoteEnd, &ends_};
     SYS_MIDI_MUSIC music_;

@@ -11,6 +11,7 @@
 #include "platform/audio/audio_scale.h"
 #include "platform/audio/wav_data.h"
 #include "platform/os/clock.h"
+#include "tests/sys/sound/silent_audio_fixture.h"
 
 namespace {
 
@@ -98,29 +99,15 @@ TEST(WaveBuffer, VolumeAndPanScales)
     }
 }
 
-class SilentWave : public ::testing::Test {
+class SilentWave : public SilentAudioTest {
 protected:
-    void SetUp() override
-    {
-        os::SetCurrentClock(&clock_);
-        audio::SelectBackend(audio::Backend::Silent);
-        ASSERT_TRUE(audio::Init(21050, 13, 1));
-    }
     void TearDown() override
     {
         buffer_.Release();
-        audio::Close();
-        os::SetCurrentClock(nullptr);
-        audio::SelectBackend(audio::Backend::FromEnvironment);
-    }
-    void Advance(uint32_t ms)
-    {
-        clock_.Advance(ms);
-        ASSERT_TRUE(audio::WaitForMixer(5000));
+        SilentAudioTest::TearDown();
     }
     bool Playing() { return audio::IsPlaying(kChannel) && !audio::GetPaused(kChannel); }
 
-    os::VirtualClock clock_{1000, os::VirtualClock::Mode::Manual};
     SYS_WAVE_BUFFER buffer_;
 };
 
