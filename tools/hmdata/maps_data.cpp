@@ -7,6 +7,7 @@
 
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
+#include "tools/hmdata/graphics_design.h"
 #include "tools/hmdata/world_content.h"
 #include "world/map/area_list.h"
 #include "world/map/terrain_map.h"
@@ -14,22 +15,6 @@
 namespace {
 
 using namespace content;
-
-class Dice {
-public:
-    explicit Dice(uint32_t seed) : state_(seed * 2654435761u + 1) {}
-    uint32_t Next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return state_;
-    }
-    int Below(int n) { return n > 0 ? int(Next() % uint32_t(n)) : 0; }
-
-private:
-    uint32_t state_;
-};
 
 struct MapPlan {
     const char* path;
@@ -228,7 +213,7 @@ private:
 
     TerrainMap& map_;
     const MapPlan& plan_;
-    Dice dice_;
+    art::Seeded dice_;
     std::vector<uint8_t> used_;
 };
 
