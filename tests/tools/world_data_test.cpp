@@ -161,7 +161,11 @@ TEST_F(GeneratedData, MapElementsGrowAlongTheirChains)
         EXPECT_TRUE(+(tree.blocksNeighbours)) << int(head);
         EXPECT_FALSE(+(tree.blocksWalking)) << int(head);
         EXPECT_NE(MapElementTable::AfterCut(id), 255) << int(head);
-        EXPECT_EQ(MapElementTable::NextGrowth(id), 255) << "a grown tree ends its chain";
+        // The element after the grown tree is the falling one: it leaves the stump when cut.
+        const MapElement& falling = *MapElementTable::Get(id + 1u);
+        EXPECT_FALSE(+(falling.cuttable)) << int(head);
+        EXPECT_FALSE(+(falling.grows)) << int(head);
+        EXPECT_EQ(MapElementTable::AfterCut(id + 1u), MapElementTable::AfterCut(id)) << int(head);
     }
 }
 

@@ -190,6 +190,7 @@ void MakeElements()
     const ElementKind sapling{0, 0, 0, 0, 1, 1, 0, 1};
     const ElementKind youngTree{0, 1, 0, 0, 1, 1, 0, 2};
     const ElementKind matureTree{1, 1, 0, 0, 0, 1, 0, 4};
+    const ElementKind fallingTree{0, 1, 0, 0, 0, 1, 0, 4};
     const ElementKind stump{0, 0, 0, 0, 1, 0, 0, 1};
 
     for (int id = 0; id <= 9; ++id) SetElement(id, id < 5 ? tuft : flower);
@@ -215,6 +216,8 @@ void MakeElements()
             if (s + 1 == c.stages) SetElement(id, matureTree, stumpId);
             else SetElement(id, s == 0 ? sapling : youngTree);
         }
+        // A felled tree falls as the element after the grown one and leaves the stump.
+        SetElement(c.head + c.stages, fallingTree, stumpId);
     }
     for (int id = 132; id <= 140; ++id) SetElement(id, bush);
     for (int id = 141; id <= 148; ++id) SetElement(id, boulder);

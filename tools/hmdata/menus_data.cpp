@@ -363,7 +363,7 @@ bool WritePictures(const DataOut& out)
 }
 
 const char* const kCampaignBriefings[20] = {
-    "The valley is quiet and the soil is good.|Build a working town: a woodcutter, a|stonemason, a farm and a well.|Hold out until the first winter ends.",
+    "The valley is quiet and the soil is good.|Build a working town: a woodcutter, a|stone cutter, a farm and a well.|Hold out until the first winter ends.",
     "Two storehouses stand by the river.|A neighbour builds his town upstream|and will come for yours. Be ready.",
     "The highlands are cold. An ally holds|the pass; another lord builds beyond|it, and a garrison watches the road.",
     "No towns here: two armies meet on|the valley floor. Lead yours well.",

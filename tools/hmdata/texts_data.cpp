@@ -70,7 +70,7 @@ const NumberedText kGameTexts[] = {
     {206, "Network game %d  %d:%02d"},
     {207, "Music"},
     {209, "Next track"},
-    {290, "The stonemason has run out of stone."},
+    {290, "The stone cutter has run out of stone."},
     {291, "The coal mine has run out of coal."},
     {292, "The iron mine has run out of ore."},
     {293, "The gold mine has run out of ore."},
@@ -88,7 +88,7 @@ const NumberedText kGameTexts[] = {
     // The instruction sequence of the first town, one house at a time.
     {500, "An inn feeds your people: build one."},
     {501, "Build a school, where serfs learn their trades."},
-    {502, "Stone comes from a stonemason's yard: build one."},
+    {502, "Stone comes from a stone cutter's yard: build one."},
     {503, "Build a woodcutter's lodge for logs."},
     {504, "A well gives water: build one."},
     {505, "Build a farm; its fields give grain."},

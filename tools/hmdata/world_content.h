@@ -62,8 +62,8 @@ extern const char* const kWareNames[ware::kCount];
 
 // Citizens 0..13, soldiers 14..29, animals 30..40.
 namespace unit {
-constexpr uint8_t kSerf = 0, kWoodcutter = 1, kStonemason = 2, kFarmer = 3, kMiner = 4, kSmith = 5,
-                  kCook = 6, kVintner = 7, kFisher = 8, kBuilder = 9, kHerder = 10,
+constexpr uint8_t kSerf = 0, kWoodcutter = 1, kMiner = 2, kHerder = 3, kFieldWorker = 4, kSmith = 5,
+                  kCook = 6, kVintner = 7, kFisher = 8, kBuilder = 9, kStoneCutter = 10,
                   kInnkeeper = 11, kCraftsman = 12, kRecruit = 13;
 constexpr uint8_t kNone = 255;
 constexpr int kCount = 41;
@@ -100,7 +100,7 @@ constexpr uint8_t kCropFirst = 58, kCropRipe = 59;
 constexpr uint8_t kRubbleFirst = 68, kRubbleLast = 73;
 constexpr uint8_t kStumpFirst = 126;  // 126, 128, 130: stumps that rot away
 // Tree chains: first id (the sapling) and the number of stages; the id after the last
-// stage is left empty so that the chain ends there.
+// stage is the tree falling under the axe.
 struct Chain {
     uint8_t head, stages;
 };

@@ -1,6 +1,5 @@
 // Builders at work (action 8, phases 4 and 5): roads, fields and wine fields on plans, the
-// levelling of a house site and its construction. Working citizens of phase 6 come back home
-// without a product until their outdoor work is built.
+// levelling of a house site and its construction.
 
 #include "world/units/unit_pool.h"
 
@@ -150,25 +149,11 @@ void UnitPool::UpdateWorkOutside(uint16_t id)
     Unit& u = *Get(id);
     if (u.type == UnitKind::kBuilder && (u.phase == 4 || u.phase == 5)) {
         BuilderWork(id);
-        return;
+    } else if (u.phase == 6) {
+        WorkerStep(id);
+    } else if (!u.GoHomeFree()) {
+        u.SetIdle();
     }
-    // Outdoor work of the citizens is not done here yet: they go home without a product.
-    u.SetU32At(UnitField::kProduct, 0);
-    if (!u.GoHomeFree()) u.SetIdle();
-}
-
-void UnitPool::StartOutsideWork(uint16_t id)
-{
-    Unit& u = *Get(id);
-    House* home = g_housePool ? g_housePool->GetUsed(u.home) : nullptr;
-    if (home && (u.x != home->U8At(House::kTypeAreaStart) || u.y != home->U8At(House::kTypeAreaStart + 1))) {
-        // Back at its door from the work spot.
-        if (u.TurnTowards(Direction::kNorth)) EnterHouse(id, u.home);
-        return;
-    }
-    u.SetU32At(UnitField::kProduct, 0);
-    u.animMode = 255;
-    if (!u.GoHomeFree()) u.SetIdle();
 }
 
 void UnitPool::BuilderWork(uint16_t id)
@@ -203,7 +188,8 @@ void UnitPool::BuilderWork(uint16_t id)
 void UnitPool::WorkSound(Unit& u)
 {
     const UnitType* t = UnitTypes::Get(u.type);
-    if (!t) return;
+    // Animation numbers past the table would wrap into another animation's sounds.
+    if (!t || u.animMode >= UnitType::kActions) return;
     const Animation& a = t->Anim(u.animMode, u.facing);
     if (a.frameCount == 0) return;
     const int sound = t->sounds.Lookup(a.FrameAt(u.frame % a.frameCount));

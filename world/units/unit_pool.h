@@ -59,7 +59,9 @@ public:
     void StartPlanWork(uint16_t id);
     void StartSiteWork(uint16_t id, uint16_t house);
     void BuilderWork(uint16_t id);
+    // Citizens working outdoors (phase 6).
     void StartOutsideWork(uint16_t id);
+    void WorkerStep(uint16_t id);
 
     // Services to houses.
     void AbortDeliveriesTo(uint16_t house);
@@ -113,6 +115,7 @@ private:
     void BuildRoadOrField(uint16_t id, Unit& u);
     void LevelSite(uint16_t id, Unit& u);
     void BuildSite(uint16_t id, Unit& u);
+    void FellStep(Unit& u, uint16_t ticks);
     void WorkSound(Unit& u);
     uint16_t CreateAroundStore(uint8_t type, uint8_t owner, uint8_t x, uint8_t y);
     void InitAnimal(Unit& u);

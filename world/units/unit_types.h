@@ -47,8 +47,11 @@ static_assert(offsetof(UnitType, sounds) == 7862);
 
 namespace UnitKind {
 constexpr uint8_t kCarrier = 0;
+constexpr uint8_t kWoodcutter = 1;
+constexpr uint8_t kFieldWorker = 4;
 constexpr uint8_t kFisher = 8;
 constexpr uint8_t kBuilder = 9;
+constexpr uint8_t kStoneCutter = 10;
 constexpr uint8_t kRecruit = 13;
 constexpr uint8_t kFirstSoldier = 14;
 constexpr uint8_t kFirstAnimal = 30;
