@@ -96,6 +96,26 @@ TEST(Hmsim, CommandFilesAreReadAndRefusedCommandsLeaveTheWorld)
     EXPECT_EQ(HashOf(LastLine(with.out)), HashOf(LastLine(without.out)));
 }
 
+// A walk of the drill's militia and two road plans: the record lists them at the ticks they ran,
+// and replaying the record gives the hash of the recorded run, not that of a run without them.
+TEST(Hmsim, ARecordedRunReplaysToTheSameHash)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    const std::string commands = "30 0 7 0 20 30 2\n40 0 29 17 28 1 0\n40,0,29,18,28,1,0\n";
+    WriteFileBytes(dir.path() / "commands.txt", commands);
+    Result recorded = RunHmsim(dir, data + " --mission 6 --ticks 400 --commands " + dir.File("commands.txt") +
+                                        " --record " + dir.File("record.txt"));
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    EXPECT_EQ(ReadFileBytes(dir.path() / "record.txt"), "30 0 7 0 20 30 2\n40 0 29 17 28 1 0\n40 0 29 18 28 1 0\n");
+    Result replayed = RunHmsim(dir, data + " --mission 6 --ticks 400 --commands " + dir.File("record.txt"));
+    Result plain = RunHmsim(dir, data + " --mission 6 --ticks 400");
+    ASSERT_EQ(replayed.code, 0) << replayed.err;
+    ASSERT_FALSE(HashOf(LastLine(recorded.out)).empty()) << recorded.out;
+    EXPECT_EQ(HashOf(LastLine(replayed.out)), HashOf(LastLine(recorded.out)));
+    EXPECT_NE(HashOf(LastLine(plain.out)), HashOf(LastLine(recorded.out)));
+}
+
 TEST(Hmsim, BadArgumentsAndFilesExitWithTwoAndAMessage)
 {
     TempDir dir;
@@ -127,6 +147,8 @@ TEST(Hmsim, BadArgumentsAndFilesExitWithTwoAndAMessage)
         {data + " --commands " + dir.File("big.txt"), "0..255"},
         {data + " --ticks 10 --save-at 20 " + dir.File("x.sav"), "was not run"},
         {data + " --save-at 20", "needs a file after the tick"},
+        {data + " --record " + dir.File("no/folder/r.txt"), "cannot write"},
+        {data + " --net host 127.0.0.1:1 --record " + dir.File("r.txt"), "only outside network games"},
     };
     for (const Case& c : cases) {
         Result r = RunHmsim(dir, c.args);

@@ -33,6 +33,7 @@ enum class Kind : uint8_t {
     kBattle,       // two armies, no towns
     kRaid,         // a raid on an undefended town
     kFreePlay,     // free play against computer player 3
+    kDrill,        // the interface drill: an own town, soldiers and a small enemy post
     kCampaign,     // a town against 1..5 computer players
     kNetwork,      // up to six towns on distributed start positions
 };
@@ -57,10 +58,10 @@ std::vector<MissionRow> Catalogue()
         {0, false, kValley, Kind::kFirstTown, 0},      {1, false, kValley, Kind::kWorkingTown, 0},
         {2, false, kRiverlands, Kind::kTwoStores, 1},  {3, false, kHighlands, Kind::kAlly, 2},
         {4, false, kValley, Kind::kBattle, 0},         {5, false, kRiverlands, Kind::kRaid, 0},
-        {109, false, kHighlands, Kind::kFreePlay, 1},
-        // Minimal towns until the interface drill and the eight-town mission are written, so
-        // that no menu button meets a missing file.
-        {6, false, kValley, Kind::kCampaign, 1},       {50, false, kValley, Kind::kCampaign, 0},
+        {6, false, kValley, Kind::kDrill, 0},          {109, false, kHighlands, Kind::kFreePlay, 1},
+        // A minimal town until the eight-town mission is written, so that no menu button meets
+        // a missing file.
+        {50, false, kValley, Kind::kCampaign, 0},
     };
     for (int n = 7; n <= 20; ++n)
         rows.push_back({n, false, kGeneratedMaps[n % 3], Kind::kCampaign, 1 + (n - 7) * 5 / 14});
@@ -240,6 +241,7 @@ struct TownPlan {
 };
 
 constexpr uint8_t kMilitia = 14, kArcher = 17, kPikeman = 19;
+constexpr uint8_t kWell = 0, kWoodcutter = 9;
 
 void AddWares(Planner& p, uint8_t player, bool rich)
 {
@@ -485,6 +487,32 @@ bool Raid(Planner& p)
     return true;
 }
 
+// A town to click on: a storehouse with timber and stone, a street, serfs, builders and a
+// house type to place; 6 militia in 3 columns; 8 tiles east a hostile player's 3 militia and
+// a small house. Everything is revealed and no goal can end the game.
+bool InterfaceDrill(Planner& p)
+{
+    HumanStart(p, 2, kValley);
+    p.Header("!ENABLE_PLAYER 1");
+    p.Do(0, "!CLEAR_UP 255");
+    p.Do(1, "!CLEAR_UP 255");
+    int x, y;
+    TownCentre(p, 0, 2, x, y);
+    TownPlan plan;
+    plan.soldiers = 6;
+    if (!Town(p, 0, x, y, plan)) return false;
+    p.Do(0, "!RELEASE_HOUSE" + Num({kWoodcutter}));
+    const int ex = x + 8;
+    if (!p.House(1, kWell, ex, y)) return false;
+    int gx = ex, gy = y;
+    if (!p.OpenSpot(ex, y + 6, 1, gx, gy)) return false;
+    p.Do(1, "!SET_GROUP" + Num({kMilitia, gx, gy, 6, 3, 3}));
+    p.Do(0, "!CENTER_SCREEN" + Num({x + 4, y}));
+    p.Do(0, "!ADD_GOAL 5 1 0");
+    p.Do(0, "!ADD_LOST_GOAL 3 0 521 0");
+    return true;
+}
+
 // The human's town against computer players 1..n, with goals that cycle by mission number.
 bool CampaignTown(Planner& p, const MissionRow& row)
 {
@@ -557,6 +585,7 @@ bool Plan(Planner& p, const MissionRow& row)
     case Kind::kAlly: return Ally(p);
     case Kind::kBattle: return Battle(p);
     case Kind::kRaid: return Raid(p);
+    case Kind::kDrill: return InterfaceDrill(p);
     case Kind::kFreePlay:
     case Kind::kCampaign: return CampaignTown(p, row);
     case Kind::kNetwork: return NetworkMap(p, row);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdlib>
 #include <fstream>
 
@@ -82,4 +83,29 @@ bool ReadCommandFile(const std::string& path, std::vector<ScriptedCommand>& out,
     std::stable_sort(out.begin(), out.end(),
                      [](const ScriptedCommand& a, const ScriptedCommand& b) { return a.tick < b.tick; });
     return true;
+}
+
+bool CommandRecorder::Open(const std::string& path)
+{
+    Close();
+    failed_ = false;
+    file_ = std::fopen(path.c_str(), "w");
+    return file_ != nullptr;
+}
+
+bool CommandRecorder::Close()
+{
+    if (!file_) return !failed_;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+}
+
+void CommandRecorder::Executed(uint32_t tick, const Command& command)
+{
+    if (!file_) return;
+    const Command c = command;  // packed: copied before its fields are passed on
+    if (std::fprintf(file_, "%" PRIu32 " %u %u %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32 "\n", tick,
+                     unsigned(c.player), unsigned(c.code), c.arg[0], c.arg[1], c.arg[2], c.arg[3]) < 0)
+        failed_ = true;
 }

@@ -3,8 +3,8 @@
 // clock as fast as the machine allows, and prints how it ended, the tick rate and the world
 // hash. A test and benchmark tool.
 //
-//   hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE] [--save-at K FILE]
-//             [--stats] [--messages] [--shot FILE [--view X,Y] [--resolution R]]
+//   hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE] [--record FILE]
+//             [--save-at K FILE] [--stats] [--messages] [--shot FILE [--view X,Y] [--resolution R]]
 
 #include "tools/hmsim/command_file.h"
 #include "tools/hmsim/net_game.h"
@@ -46,6 +46,7 @@ struct Options {
     std::string load;
     uint32_t ticks = kDefaultTicks;
     std::string commands;
+    std::string record;
     bool saveAt = false;
     uint32_t saveTick = 0;
     std::string saveFile;
@@ -65,7 +66,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE]\n"
-                 "             [--save-at K FILE] [--stats] [--messages]\n"
+                 "             [--record FILE] [--save-at K FILE] [--stats] [--messages]\n"
                  "             [--shot FILE [--view X,Y] [--resolution R]]\n"
                  "  network: --net host|join ADDR:PORT [--players P] [--lobby-mission M] [--wares W]\n"
                  "           [--start-positions B] [--speed F] [--leave-at K] [--vanish-at K]\n"
@@ -129,6 +130,10 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
             const char* v = value("a command file");
             if (!v) return false;
             o.commands = Absolute(v);
+        } else if (a == "--record") {
+            const char* v = value("a file to write");
+            if (!v) return false;
+            o.record = Absolute(v);
         } else if (a == "--save-at") {
             const char* k = value("a tick and a file");
             if (!k) return false;
@@ -178,6 +183,10 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
     }
     if (o.net.given && !o.net.enabled) {
         error = "network options need --net";
+        return false;
+    }
+    if (o.net.enabled && !o.record.empty()) {
+        error = "--record runs only outside network games";
         return false;
     }
     if (o.net.enabled && (o.mission || !o.load.empty())) {
@@ -354,6 +363,15 @@ int main(int argc, char** argv)
         return Fail(error);
     }
 
+    CommandRecorder recorder;
+    if (!o.record.empty()) {
+        if (!recorder.Open(o.record)) {
+            g_session->Shutdown();
+            return Fail("cannot write " + o.record);
+        }
+        if (g_commandQueue) g_commandQueue->SetObserver(&recorder);
+    }
+
     uint32_t startTick = g_session->tick();
     auto begin = std::chrono::steady_clock::now();
     RunResult r = RunTo(o, clock, script);
@@ -366,6 +384,12 @@ int main(int argc, char** argv)
     if (o.saveAt && !r.saved && !r.ended) {
         g_session->Shutdown();
         return Fail("the save tick " + std::to_string(o.saveTick) + " was not run");
+    }
+
+    if (g_commandQueue) g_commandQueue->SetObserver(nullptr);
+    if (!recorder.Close()) {
+        g_session->Shutdown();
+        return Fail("cannot write " + o.record);
     }
 
     uint32_t ran = g_session->tick() - startTick;

@@ -55,6 +55,7 @@ void CommandQueue::ExecuteAll()
 {
     uint16_t n = std::min(lists_.mainCount, kMainCapacity);
     for (uint16_t i = 0; i < n; ++i) {
+        if (observer_) observer_->Executed(g_session ? g_session->tick() : 0, lists_.main[i]);
         Execute(lists_.main[i]);
         lists_.main[i].code = kCommandDone;
     }

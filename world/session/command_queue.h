@@ -23,6 +23,14 @@ struct CommandLists {
 static_assert(sizeof(CommandLists) == 10804);
 static_assert(offsetof(CommandLists, pendingCount) == 9002);
 
+// Told of every command as it is executed, with the tick it runs in: what a replay of the
+// game needs.
+class CommandObserver {
+public:
+    virtual ~CommandObserver() = default;
+    virtual void Executed(uint32_t tick, const Command& command) = 0;
+};
+
 class CommandQueue {
 public:
     static constexpr uint16_t kMainCapacity = 500;
@@ -35,6 +43,8 @@ public:
     bool Push(uint8_t player, uint8_t code, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0,
               uint32_t a3 = 0);
     void ExecuteAll();
+    // Null (the default) tells nobody. The queue does not own the observer.
+    void SetObserver(CommandObserver* observer) { observer_ = observer; }
 
     void Save(ByteWriter& out) const;
     // Reads the saved form; the count is clamped to the list and to the records present.
@@ -57,6 +67,7 @@ private:
     void AppendBlock(const uint8_t* payload, size_t size);
 
     CommandLists lists_;
+    CommandObserver* observer_ = nullptr;
 };
 
 extern CommandQueue* g_commandQueue;

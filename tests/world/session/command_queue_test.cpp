@@ -173,6 +173,31 @@ TEST_F(CommandTest, ExecuteAllMarksEveryCommandDoneAndEmptiesTheList)
     for (uint16_t i = 0; i < 6; ++i) EXPECT_EQ(queue().main(i).code, kCommandDone);
 }
 
+// The observer sees every command as it stood before it ran, refused ones too, with the tick.
+TEST_F(CommandTest, TheObserverSeesEachExecutedCommandWithItsTick)
+{
+    struct Recorder final : CommandObserver {
+        std::vector<std::pair<uint32_t, Command>> seen;
+        void Executed(uint32_t tick, const Command& c) override { seen.emplace_back(tick, c); }
+    } recorder;
+    queue().SetObserver(&recorder);
+    g_session->image.header.tick = 41;
+    ASSERT_TRUE(queue().Push(0, 12, 5));
+    ASSERT_TRUE(queue().Push(1, 200, 1, 2, 3, 0xFFFFFFFFu));
+    queue().ExecuteAll();
+    queue().ExecuteAll();
+    queue().SetObserver(nullptr);
+    ASSERT_TRUE(queue().Push(0, 12, 5));
+    queue().ExecuteAll();
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(recorder.seen[0].first, 41u);
+    EXPECT_EQ(recorder.seen[0].second.code, 12);
+    EXPECT_EQ(recorder.seen[0].second.arg[0], 5u);
+    EXPECT_EQ(recorder.seen[1].second.player, 1);
+    EXPECT_EQ(recorder.seen[1].second.code, 200);
+    EXPECT_EQ(recorder.seen[1].second.arg[3], 0xFFFFFFFFu);
+}
+
 TEST_F(CommandTest, ADepartureInTheMergedListMarksThePlayerAbsent)
 {
     Command left{1, kCommandPlayerLeft, {0, 0, 0, 0}};
