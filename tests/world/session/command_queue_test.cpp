@@ -190,12 +190,14 @@ TEST_F(CommandTest, TheObserverSeesEachExecutedCommandWithItsTick)
     ASSERT_TRUE(queue().Push(0, 12, 5));
     queue().ExecuteAll();
     ASSERT_EQ(recorder.seen.size(), 2u);
+    // Packed fields are read by value.
+    const Command first = recorder.seen[0].second, second = recorder.seen[1].second;
     EXPECT_EQ(recorder.seen[0].first, 41u);
-    EXPECT_EQ(recorder.seen[0].second.code, 12);
-    EXPECT_EQ(recorder.seen[0].second.arg[0], 5u);
-    EXPECT_EQ(recorder.seen[1].second.player, 1);
-    EXPECT_EQ(recorder.seen[1].second.code, 200);
-    EXPECT_EQ(recorder.seen[1].second.arg[3], 0xFFFFFFFFu);
+    EXPECT_EQ(+first.code, 12);
+    EXPECT_EQ(uint32_t(first.arg[0]), 5u);
+    EXPECT_EQ(+second.player, 1);
+    EXPECT_EQ(+second.code, 200);
+    EXPECT_EQ(uint32_t(second.arg[3]), 0xFFFFFFFFu);
 }
 
 TEST_F(CommandTest, ADepartureInTheMergedListMarksThePlayerAbsent)
