@@ -13,6 +13,7 @@
 #include "game/sound/music.h"
 #include "game/sound/sound_system.h"
 #include "platform/input/key_codes.h"
+#include "platform/display/window_events.h"
 #include "platform/os/clock.h"
 #include "sys/sys_keyboard.h"
 #include "sys/sys_mouse.h"
@@ -27,6 +28,9 @@ constexpr int32_t kMousePositionX = 400;
 constexpr int32_t kMousePositionY = 300;
 constexpr uint16_t kNoGroup = 0xFFFF;
 constexpr uint8_t kDemolishPage = 2;
+constexpr uint16_t kNoticeTitleText = 479;
+constexpr uint8_t kNoticeStalled = 2;
+constexpr uint32_t kWaitPollMs = 10;
 constexpr const char* kFontFiles[GameHost::kFonts] = {
     "data\\gfx\\fonts\\game.fnt",    "data\\gfx\\fonts\\mini.fnt", "data\\gfx\\fonts\\antiqua.fnt",
     "data\\gfx\\fonts\\outline.fnt", "data\\gfx\\fonts\\grey.fnt", "data\\gfx\\fonts\\metal.fnt",
@@ -244,6 +248,65 @@ void GameHost::ShowDemolishPage(uint16_t house)
 {
     if (standin::g_controlPanel) standin::g_controlPanel->ShowPage(kDemolishPage, house);
     if (g_commandCursor) g_commandCursor->Cancel();
+}
+
+bool GameHost::ShowNotice(uint8_t kind, const char* text)
+{
+    noticeText = text ? text : "";
+    bool goOn = true;
+    SYS_KEYBOARD* keyboard = g_app.input ? g_app.input->Keyboard() : nullptr;
+    for (;;) {
+        if (!PumpEvents()) {
+            goOn = false;
+            break;
+        }
+        if (g_app.display) g_app.display->DrawFrame([this](SYS_SURFACE* s) { DrawWaitBox(s); });
+        PollInput();
+        const uint8_t key = keyboard ? keyboard->TakeReleasedKey() : 0;
+        if (key == platform::kKeySpace) break;
+        if (key == platform::kKeyF1 && kind == kNoticeStalled) {
+            goOn = false;
+            break;
+        }
+        os::Sleep(kWaitPollMs);
+    }
+    noticeText.clear();
+    PresentFrame();
+    return goOn;
+}
+
+bool GameHost::PumpEvents()
+{
+    platform::WindowEvent event;
+    while (!windowCloseRequested && platform::PollWindowEvent(event)) {
+        switch (event) {
+        case platform::WindowEvent::kQuit:
+        case platform::WindowEvent::kClose: windowCloseRequested = true; break;
+        case platform::WindowEvent::kFocusGained:
+        case platform::WindowEvent::kFocusLost: {
+            const bool active = event == platform::WindowEvent::kFocusGained;
+            MainWndProc(WindowMessage::kActivateApp, active);
+            MainWndProc(WindowMessage::kActivate, active);
+            break;
+        }
+        }
+    }
+    return !windowCloseRequested;
+}
+
+void GameHost::DrawWaitBox(SYS_SURFACE* surface)
+{
+    if (surface == nullptr) return;
+    DrawGameFrame(surface);
+    SYS_RECT box = SYS_RECT::FromSize(280, 285, 420, 60);
+    const SYS_TEXT_STYLE* style = g_playScreen ? g_playScreen->TextStyle(0) : nullptr;
+    surface->FillRect(box, style ? style->face : 0);
+    SYS_FONT& font = fonts[0];
+    if (const char* title = Text(kNoticeTitleText)) {
+        const int32_t width = font.TextWidth(title, 0, false);
+        font.DrawText(*surface, box.left + (box.right - box.left - width) / 2, box.top + 2, title);
+    }
+    font.DrawText(*surface, box.left + 2, box.top + 20, noticeText.c_str());
 }
 
 void GameHost::PresentFrame()

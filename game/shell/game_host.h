@@ -8,6 +8,7 @@ class MinimapControl;
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "game/resources/sprite_list.h"
 #include "game/resources/text_library.h"
@@ -47,6 +48,13 @@ public:
     void RefreshMessageButtons() override;
     void RefreshPlayerLabels() override;
     void ShowDemolishPage(uint16_t house) override;
+    // The notice box over the game, until Space is released (F1 leaves a stalled exchange).
+    bool ShowNotice(uint8_t kind, const char* text) override;
+    // Focus changes are handled at once; a closed window is remembered for the shell, which
+    // ends the game once the session has left its step.
+    bool PumpEvents() override;
+    // The game frame with the notice box over it.
+    void DrawWaitBox(SYS_SURFACE* surface);
 
     // The display takes the display tables' palette.
     void UploadPalette();
@@ -72,6 +80,10 @@ public:
     // The play screen's two invisible controls, owned by its root (StartGame adds them).
     MapViewArea* mapViewArea = nullptr;
     MinimapControl* minimapControl = nullptr;
+    // The window was closed while the game waited for the network.
+    bool windowCloseRequested = false;
+    // The text of the notice box while it shows.
+    std::string noticeText;
     // Tests run this on the main thread before every play-screen pass.
     std::function<void()> beforePlayScreenTick;
 

@@ -20,6 +20,7 @@
 #include "game/sound/videos.h"
 #include "platform/audio/audio.h"
 #include "platform/display/window_events.h"
+#include "platform/dplay/lan_provider.h"
 #include "platform/input/key_codes.h"
 #include "platform/os/clock.h"
 #include "platform/os/message.h"
@@ -46,6 +47,8 @@ constexpr int kAntiquaFont = 2;
 // Presenting a frame waits for the display's vsync (or the display's own frame limit).
 // Headless nothing waits, so an idle step yields the processor for a moment.
 constexpr uint32_t kHeadlessIdleMs = 5;
+// The ENet port a hosted local-network session listens on, unless HEARTHMOOR_LAN_PORT says.
+constexpr uint16_t kLanMeshPort = 6121;
 
 void PostQuitMessage(int code)
 {
@@ -131,6 +134,12 @@ bool RunGame(int& exit_code, uint8_t& result)
     for (;;) {
         if (DispatchWaitingMessages(exit_code)) return false;
         result = GameFrameStep();
+        // A window closed while the game waited for the network ends it here, outside its step.
+        if (g_gameHost.windowCloseRequested) {
+            g_gameHost.windowCloseRequested = false;
+            platform::PostWindowEvent(platform::WindowEvent::kClose);
+            continue;
+        }
         if (result != 0) return true;
         CheckMusicTrackEnd();
         PaceIdleStep();
@@ -328,6 +337,7 @@ int InitSystems()
     const SYS_RECT screen = SYS_RECT::FromSize(0, 0, 800, 600);
     SoundSystem::CountSpeechVariants();
     ReadSetupCfg();
+    dplay::LanProvider::Register("Local network (UDP)", kLanMeshPort);
 
     g_app.display = new SYS_DISPLAY();
     if (!g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen)) {

@@ -186,11 +186,14 @@ bool ParseLanEndpoint(const std::string& text, LanEndpoint& out)
     return true;
 }
 
-LanOptions LanOptions::FromEnvironment()
+LanOptions LanOptions::FromEnvironment() { return FromEnvironment(LanOptions{}); }
+
+LanOptions LanOptions::FromEnvironment(const LanOptions& defaults)
 {
-    LanOptions o;
+    LanOptions o = defaults;
     o.discoveryPort = static_cast<uint16_t>(EnvNumber("HEARTHMOOR_LAN_DISCOVERY_PORT", o.discoveryPort));
     o.timeoutMs = EnvNumber("HEARTHMOOR_LAN_TIMEOUT_MS", o.timeoutMs);
+    o.meshPort = static_cast<uint16_t>(EnvNumber("HEARTHMOOR_LAN_PORT", o.meshPort));
     if (const char* probes = std::getenv("HEARTHMOOR_LAN_PROBE")) {
         std::stringstream list(probes);
         std::string item;
@@ -254,7 +257,8 @@ struct LanProvider::State {
     std::deque<Delayed> delayed;
 
     // All below run with the mutex held.
-    bool MakeHost();
+    // The hosting side binds the configured mesh port; a joining side any free one.
+    bool MakeHost(uint16_t port);
     void StartThread();
     void Loop();
     void Handle(const ENetEvent& ev);
@@ -279,13 +283,13 @@ void LanProvider::State::Notify(uint32_t type, uint32_t id1)
     incoming.push_back(std::move(p));
 }
 
-bool LanProvider::State::MakeHost()
+bool LanProvider::State::MakeHost(uint16_t port)
 {
     if (host) return true;
     InitEnetOnce();
     ENetAddress a{};
     if (enet_address_set_host_ip(&a, options.bindAddress.c_str()) != 0) return false;
-    a.port = 0;
+    a.port = port;
     host = enet_host_create(&a, kMaxPeers, 2, 0, 0);
     if (!host) return false;
     enet_socket_get_address(host->socket, &host->address);
@@ -657,7 +661,7 @@ uint32_t LanProvider::Host(const SessionDesc& desc)
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
     s.discovery = fd;
     s.discoveryPort = ntohs(a.sin_port);
-    if (!s.MakeHost()) {
+    if (!s.MakeHost(s.options.meshPort)) {
         close(fd);
         s.discovery = -1;
         return kCantCreateSession;
@@ -732,7 +736,7 @@ uint32_t LanProvider::Join(const Guid& instance, const Guid& application, const 
     if (s.role != State::Role::kNone) return kAlreadyInitialized;
     auto it = std::find_if(s.found.begin(), s.found.end(), [&](const State::Found& f) { return f.desc.instance == instance; });
     if (it == s.found.end() || it->desc.application != application) return kNoSessions;
-    if (!s.MakeHost()) return kNoConnection;
+    if (!s.MakeHost(0)) return kNoConnection;
     s.role = State::Role::kJoining;
     s.desc = it->desc;
     s.accepted = false;
@@ -897,9 +901,12 @@ uint64_t LanProvider::WireBytesSent()
     return state_->host ? state_->host->totalSentData : 0;
 }
 
-void LanProvider::Register(const std::string& name)
+void LanProvider::Register(const std::string& name, uint16_t meshPort)
 {
-    RegisterProvider(kLanProviderGuid, name, [] { return std::make_unique<LanProvider>(LanOptions::FromEnvironment()); });
+    LanOptions defaults;
+    defaults.meshPort = meshPort;
+    RegisterProvider(kLanProviderGuid, name,
+                     [defaults] { return std::make_unique<LanProvider>(LanOptions::FromEnvironment(defaults)); });
 }
 
 }  // namespace dplay

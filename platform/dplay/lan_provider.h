@@ -6,7 +6,8 @@
 // the host goes, the lowest surviving id hosts: it announces itself on channel 0 first, then
 // raises DPSYS-HOST. ENet runs on the provider's own thread; calls meet it under one lock.
 //
-// Settings (environment): HEARTHMOOR_LAN_DISCOVERY_PORT (6120), HEARTHMOOR_LAN_PROBE (where
+// Settings (environment): HEARTHMOOR_LAN_DISCOVERY_PORT (6120), HEARTHMOOR_LAN_PORT (the
+// hosting side's ENet port; the program's default 6121, 0 any), HEARTHMOOR_LAN_PROBE (where
 // probes go, "ADDR[:PORT],..."; the broadcast address by default), HEARTHMOOR_LAN_TIMEOUT_MS
 // (5000 ms of silence drop a member), HEARTHMOOR_DPLAY_FAULTS (faults of unguaranteed sends).
 
@@ -28,12 +29,14 @@ struct LanEndpoint {
 struct LanOptions {
     std::string bindAddress = "0.0.0.0";  // ENet and, when hosting, discovery
     uint16_t discoveryPort = 6120;        // 0: any free port
+    uint16_t meshPort = 0;                // the hosting side's ENet port; 0: any free port
     std::vector<LanEndpoint> probes;      // empty: 255.255.255.255 at the discovery port
     uint32_t timeoutMs = 5000;
     FaultSpec faults;
 
     // The defaults overridden by the environment; a bad fault text is reported and ignored.
     static LanOptions FromEnvironment();
+    static LanOptions FromEnvironment(const LanOptions& defaults);
 };
 
 // "ADDR:PORT" or "ADDR" (port left as given); false for anything else.
@@ -67,8 +70,9 @@ public:
     // Bytes ENet put on the wire so far.
     uint64_t WireBytesSent();
 
-    // Registers a provider made from the environment under kLanProviderGuid.
-    static void Register(const std::string& name = "Local network (UDP)");
+    // Registers a provider made from the environment under kLanProviderGuid; meshPort is the
+    // hosting side's ENet port unless HEARTHMOOR_LAN_PORT says otherwise.
+    static void Register(const std::string& name = "Local network (UDP)", uint16_t meshPort = 0);
 
     struct State;
 

@@ -1,6 +1,8 @@
 // The game step and frame of a running game, paused and not.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -11,8 +13,11 @@
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
 #include "platform/display/headless_display.h"
+#include "platform/display/window_events.h"
+#include "platform/input/key_codes.h"
 #include "platform/input/scripted_input.h"
 #include "platform/os/clock.h"
+#include "platform/os/path.h"
 #include "sys/sys_bitmap.h"
 #include "world/session/game_session.h"
 
@@ -147,6 +152,76 @@ TEST_F(RunningGame, GameFrameFillsTheBarsAndTheLeftColumnOf1024x768)
         EXPECT_EQ(device->BackPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
     EXPECT_TRUE(device->PaddingIntact());
     g_setupOptions = SetupOptions{};
+}
+
+TEST_F(RunningGame, TheNoticeBoxShowsTitleAndTextOverTheGame)
+{
+    const std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(HM_TEST_DATA_DIR);
+    os::ClearPathCache();
+    ASSERT_NE(g_gameHost.fonts[0].Load("data\\gfx\\fonts\\game.fnt"), 0);
+    g_gameHost.gameTexts.LoadFile("data\\misc\\text.lib");
+    std::filesystem::current_path(back);
+    os::ClearPathCache();
+    ASSERT_NE(g_gameHost.Text(479), nullptr);
+    g_gameHost.noticeText = "Bertha has left the game.";
+    g_app.display->DrawFrame([](SYS_SURFACE* s) { g_gameHost.DrawWaitBox(s); });
+    auto* device = static_cast<platform::HeadlessDisplay*>(g_app.display->device());
+    if (const char* dump = std::getenv("HM_DUMP_WAIT_BOX")) {
+        g_app.display->DrawFrame([](SYS_SURFACE* s) { g_gameHost.DrawWaitBox(s); });
+        device->DumpFrame(dump);
+    }
+    g_gameHost.noticeText.clear();
+    const uint8_t fill = g_playScreen->TextStyle(0)->face;
+    EXPECT_EQ(device->BackPixel(280, 285), fill);
+    EXPECT_EQ(device->BackPixel(699, 344), fill);
+    EXPECT_NE(device->BackPixel(279, 285), fill);
+    auto inked = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 281; x < 699; ++x) n += device->BackPixel(x, y) != fill;
+        return n;
+    };
+    EXPECT_GT(inked(287, 304), 0) << "title";
+    EXPECT_GT(inked(305, 344), 0) << "notice";
+}
+
+TEST_F(RunningGame, TheNoticeBoxWaitsForSpaceAndLeavesOnF1OnlyWhenStalled)
+{
+    os::VirtualClock running{5000, os::VirtualClock::Mode::Auto};
+    os::ScopedClock scoped(running);
+    struct Case {
+        uint8_t kind;
+        uint8_t key;
+        bool goOn;
+    } cases[] = {{2, platform::kKeyF1, false}, {0, platform::kKeyF1, true}, {0, platform::kKeySpace, true},
+                 {2, platform::kKeySpace, true}};
+    for (const Case& c : cases) {
+        script_->Idle(3);
+        script_->PressKey(c.key);
+        if (c.key != platform::kKeySpace) {
+            script_->Idle(2);
+            script_->PressKey(platform::kKeySpace);
+        }
+        EXPECT_EQ(g_gameHost.ShowNotice(c.kind, "text"), c.goOn) << int(c.kind) << " key " << int(c.key);
+        EXPECT_TRUE(g_gameHost.noticeText.empty());
+        if (!c.goOn) {
+            EXPECT_GT(script_->Pending(), 0u) << "left before Space";
+        }
+        while (script_->Pending() > 0) g_app.input->Poll();
+    }
+}
+
+TEST_F(RunningGame, AWindowClosedDuringTheNoticeLeavesAndIsPassedOn)
+{
+    os::VirtualClock running{5000, os::VirtualClock::Mode::Auto};
+    os::ScopedClock scoped(running);
+    platform::PostWindowEvent(platform::WindowEvent::kClose);
+    EXPECT_FALSE(g_gameHost.ShowNotice(0, "text"));
+    EXPECT_TRUE(g_gameHost.windowCloseRequested);
+    EXPECT_FALSE(g_gameHost.PumpEvents()) << "stays closed until the shell takes it";
+    g_gameHost.windowCloseRequested = false;
+    EXPECT_TRUE(g_gameHost.PumpEvents());
 }
 
 }  // namespace
