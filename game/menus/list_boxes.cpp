@@ -107,9 +107,9 @@ void RowView::Draw(SYS_SURFACE& surface)
     }
 }
 
-RecordListBox::RecordListBox(const SYS_RECT& area, uint16_t list_id, uint8_t style, const SYS_BITMAP* up,
+RecordListBox::RecordListBox(const SYS_RECT& area, uint16_t /*list_id*/, uint8_t style, const SYS_BITMAP* up,
                              const SYS_BITMAP* down, const SYS_BITMAP* icons)
-    : id_(list_id), style_(style), width_(area.Width()), height_(area.Height())
+    : style_(style), width_(area.Width()), height_(area.Height())
 {
     Init(area.left, area.top, area.right, area.bottom, 0);
     const int w = width_;

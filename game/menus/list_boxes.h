@@ -83,7 +83,6 @@ private:
         std::unique_ptr<RowRecord> record;
     };
 
-    uint16_t id_;
     uint8_t style_;
     ListState state_;
     std::vector<Item> items_;

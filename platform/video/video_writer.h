@@ -49,7 +49,6 @@ private:
     std::unique_ptr<Context> ctx_;
     WriterOptions options_;
     std::vector<uint8_t> audio_;
-    size_t audio_written_ = 0;  // bytes
     int64_t frames_ = 0;
     bool finished_ = false;
 };

@@ -29,7 +29,6 @@ constexpr uint32_t kBarracksBase = 40;
 constexpr uint32_t kBandWidth = 20;
 constexpr uint8_t kMaxBarracksStock = 200;
 constexpr uint8_t kIdleAnimation = 7;
-constexpr uint8_t kEndAnimation = 4;
 
 // Wares a computer player's new store refuses.
 constexpr uint8_t kComputerRefused[8] = {0, 3, 4, 1, 5, 9, 11, 14};
