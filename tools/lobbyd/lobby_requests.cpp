@@ -30,14 +30,6 @@ enum Notice : uint32_t {
     kNoRoom = 13, kWrongText = 14, kRoomFull = 15, kRemoved = 16, kError = 19, kGameChat = 23, kMessageOfTheDay = 255,
 };
 
-bool SafeFileName(const std::string& name)
-{
-    if (name.empty() || name.size() > 200 || name[0] == '.') return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
-    });
-}
-
 std::string GameText(uint32_t gameId)
 {
     std::string text;

@@ -47,10 +47,11 @@ LobbyService::~LobbyService()
 {
     for (auto& [n, c] : clients_) net::CloseSocket(c->fd);
     net::CloseSocket(listener_);
+    net::CloseSocket(updateListener_);
     net::CloseSocket(udp_);
 }
 
-int LobbyService::OpenListener()
+int LobbyService::OpenListener(uint16_t port)
 {
     uint32_t address = 0;
     // Only loopback: this server is for tests on this machine.
@@ -60,9 +61,9 @@ int LobbyService::OpenListener()
     }
     int error = 0;
     int fd = net::OpenSocket(SOCK_STREAM, error);
-    if (fd < 0 || !net::SetAddressReuse(fd, error) || !net::Bind(fd, address, options_.port, error) ||
+    if (fd < 0 || !net::SetAddressReuse(fd, error) || !net::Bind(fd, address, port, error) ||
         !net::Listen(fd, 256, error) || !net::SetNonBlocking(fd, error)) {
-        log_.Line("cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " +
+        log_.Line("cannot listen on " + options_.address + ":" + std::to_string(port) + ": " +
                   std::to_string(error));
         net::CloseSocket(fd);
         return -1;
@@ -87,9 +88,10 @@ int LobbyService::OpenUdp()
 int LobbyService::Run(volatile std::sig_atomic_t& stop)
 {
     store_.Open(options_.storeFolder);
-    listener_ = OpenListener();
-    udp_ = listener_ >= 0 ? OpenUdp() : -1;
-    if (listener_ < 0 || udp_ < 0) return 1;
+    listener_ = OpenListener(options_.port);
+    updateListener_ = listener_ >= 0 ? OpenListener(kUpdatePort) : -1;
+    udp_ = updateListener_ >= 0 ? OpenUdp() : -1;
+    if (listener_ < 0 || updateListener_ < 0 || udp_ < 0) return 1;
     log_.Line("listening " + options_.address + ":" + std::to_string(options_.port));
     const uint64_t deadline = NowMs() + uint64_t{options_.timeoutSeconds} * 1000;
     while (!stop) {
@@ -98,7 +100,7 @@ int LobbyService::Run(volatile std::sig_atomic_t& stop)
             log_.Line("timeout");
             return 2;
         }
-        std::vector<pollfd> waits = {{listener_, POLLIN, 0}, {udp_, POLLIN, 0}};
+        std::vector<pollfd> waits = {{listener_, POLLIN, 0}, {udp_, POLLIN, 0}, {updateListener_, POLLIN, 0}};
         std::vector<uint32_t> order;
         for (auto& [n, c] : clients_) {
             short events = POLLIN;
@@ -109,12 +111,13 @@ int LobbyService::Run(volatile std::sig_atomic_t& stop)
         const int ready = poll(waits.data(), waits.size(), PollTimeout(now));
         if (ready < 0 && errno != EINTR) return 1;
         if (ready > 0) {
-            if (waits[0].revents) Accept();
+            if (waits[0].revents) Accept(listener_, Stage::Opening);
             if (waits[1].revents) ReceiveUdp();
+            if (waits[2].revents) Accept(updateListener_, Stage::Update);
             for (size_t i = 0; i < order.size(); ++i) {
                 Client* c = ByNumber(order[i]);
                 if (!c || c->dropped) continue;
-                const short r = waits[i + 2].revents;
+                const short r = waits[i + 3].revents;
                 if (r & (POLLIN | POLLHUP | POLLERR)) ReadClient(*c);
                 if (!c->dropped && (r & POLLOUT)) WriteClient(*c);
             }
@@ -134,23 +137,25 @@ int LobbyService::PollTimeout(uint64_t now) const
     for (const auto& [n, c] : clients_) {
         if (c->stage == Stage::UdpCheck) next = std::min(next, c->udpDeadline);
         for (const Delayed& d : c->delayed) next = std::min(next, d.when);
+        if (!c->slowAnswer.empty()) next = std::min(next, c->nextPiece);
     }
     return static_cast<int>(next > now ? next - now : 0);
 }
 
-void LobbyService::Accept()
+void LobbyService::Accept(int listener, Stage first)
 {
     for (;;) {
         uint32_t peer = 0;
         uint16_t port = 0;
         int error = 0;
-        const int fd = net::Accept(listener_, peer, port, error);
+        const int fd = net::Accept(listener, peer, port, error);
         if (fd < 0) return;
         net::SetNonBlocking(fd, error);
         auto c = std::make_unique<Client>();
         c->fd = fd;
         c->number = nextClient_++;
         c->address = peer;
+        c->stage = first;
         c->loginFaultsFired.assign(options_.faults.size(), false);
         log_.Line("connection " + std::to_string(c->number) + " from " + net::DottedAddress(peer));
         clients_[c->number] = std::move(c);
@@ -212,6 +217,7 @@ void LobbyService::ReadClient(Client& c)
 
 void LobbyService::TakeFrames(Client& c)
 {
+    if (TakeFileRequest(c)) return;
     size_t at = 0;
     while (!c.dropped) {
         if (c.stage == Stage::Opening) {
@@ -370,6 +376,7 @@ void LobbyService::RunTimers(uint64_t now)
     for (uint32_t n : numbers) {
         Client* c = ByNumber(n);
         if (!c || c->dropped) continue;
+        SendSlowPieces(*c, now);
         if (c->stage == Stage::UdpCheck && now >= c->udpDeadline) {
             log_.Line("no udp probe from " + std::to_string(c->number));
             UdpAnswer(*c, 2, 6112);

@@ -30,6 +30,8 @@ struct ServiceOptions {
     KeyGeneratorSettings generator{kDefaultKeyMultiplier, kDefaultKeyIncrement};
     LobbyConfig config = DefaultLobbyConfig();
     std::vector<Fault> faults;
+    // How the update server on port 6115 answers: "" whole, "zero", "short" or "slow".
+    std::string updateFault;
 };
 
 class LobbyService {
@@ -37,6 +39,10 @@ public:
     static constexpr size_t kMaxOutQueue = 1u << 20;
     static constexpr uint32_t kUdpWaitMs = 3000;
     static constexpr size_t kMaxGameMembers = 6;
+    static constexpr uint16_t kUpdatePort = 6115;
+    static constexpr size_t kUpdateNameField = 260;
+    static constexpr size_t kSlowPieceBytes = 1024;
+    static constexpr uint64_t kSlowPieceMs = 200;
 
     LobbyService(ServiceOptions options, ServerLog& log);
     ~LobbyService();
@@ -44,7 +50,7 @@ public:
     int Run(volatile std::sig_atomic_t& stop);
 
 private:
-    enum class Stage { Opening, Hello, UdpCheck, Identify, Ready };
+    enum class Stage { Opening, Hello, UdpCheck, Identify, Ready, Fetch, Update, Answering };
 
     struct Delayed {
         uint64_t when;
@@ -79,6 +85,10 @@ private:
         bool dropped = false;
         std::vector<bool> loginFaultsFired;
         std::vector<Delayed> delayed;
+        // A slow update answer, sent piece by piece.
+        std::vector<uint8_t> slowAnswer;
+        size_t slowAt = 0;
+        uint64_t nextPiece = 0;
     };
 
     struct Room {
@@ -97,10 +107,10 @@ private:
         std::vector<uint32_t> members;
     };
 
-    int OpenListener();
+    int OpenListener(uint16_t port);
     int OpenUdp();
     int PollTimeout(uint64_t now) const;
-    void Accept();
+    void Accept(int listener, Stage first);
     void ReceiveUdp();
     void ReadClient(Client& c);
     void WriteClient(Client& c);
@@ -144,6 +154,13 @@ private:
     void ChangePassword(Client& c, const std::vector<uint8_t>& payload);
     void FileChecksum(Client& c, const std::vector<uint8_t>& payload);
 
+    // File requests outside the lobby stream (file_requests.cpp); true when
+    // the stream's bytes were taken.
+    bool TakeFileRequest(Client& c);
+    void AnswerFetch(Client& c, const std::string& name);
+    void AnswerUpdate(Client& c, const std::string& name);
+    void SendSlowPieces(Client& c, uint64_t now);
+
     Client* ByNumber(uint32_t number);
     Client* ByUser(const std::string& name);
     uint32_t UserFlags(const Client& c) const;
@@ -157,6 +174,7 @@ private:
     ServerLog& log_;
     AccountStore store_;
     int listener_ = -1;
+    int updateListener_ = -1;
     int udp_ = -1;
     uint32_t nextClient_ = 1;
     uint32_t nextGame_ = 1000;

@@ -23,7 +23,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: lobbyd --address 127.X.Y.Z [--port 6112] [--log FILE] [--timeout SECONDS]\n"
                  "              [--serve] [--store FOLDER] [--config lobby.cfg] [--faults FILE]\n"
-                 "              [--hash-iterations N] [--files FOLDER]\n"
+                 "              [--hash-iterations N] [--files FOLDER] [--update-fault zero|short|slow]\n"
                  "              [--key-multiplier N] [--key-increment N]\n"
                  "       lobbyd --address 127.X.Y.Z --script FILE [--connections N] ...\n"
                  "The key generator's values default to the library's settings.\n");
@@ -58,6 +58,8 @@ int main(int argc, char** argv)
         else if (arg == "--connections" && numeric) script.connections = n;
         else if (arg == "--timeout" && numeric && n > 0) script.timeoutSeconds = service.timeoutSeconds = n;
         else if (arg == "--store") service.storeFolder = value;
+        else if (arg == "--update-fault" && (value == "zero" || value == "short" || value == "slow"))
+            service.updateFault = value;
         else if (arg == "--config") configPath = value;
         else if (arg == "--faults") faultsPath = value;
         else if (arg == "--hash-iterations" && numeric && n > 0) service.hashIterations = n;

@@ -1,5 +1,8 @@
 #include "tools/lobbyd/wire.h"
 
+#include <algorithm>
+#include <cctype>
+
 WireWriter& WireWriter::U32(uint32_t value)
 {
     for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -67,4 +70,12 @@ std::vector<uint8_t> NoticePayload(uint32_t code, uint32_t flags, uint32_t numbe
     const uint8_t unused[12] = {};
     w.U32(code).U32(flags).U32(number).Bytes(unused, sizeof unused).Text(text1).Text(text2);
     return w.Payload();
+}
+
+bool SafeFileName(const std::string& name)
+{
+    if (name.empty() || name.size() > 200 || name[0] == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    });
 }

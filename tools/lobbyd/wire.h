@@ -37,3 +37,6 @@ private:
 // Notice (message 4095): code, flags, number, 12 unused bytes, text 1, text 2.
 std::vector<uint8_t> NoticePayload(uint32_t code, uint32_t flags, uint32_t number, const std::string& text1,
                                    const std::string& text2);
+
+// A name of the files folder that cannot leave it: letters, digits, '.', '_' and '-', not led by '.'.
+bool SafeFileName(const std::string& name);

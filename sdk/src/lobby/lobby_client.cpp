@@ -5,13 +5,16 @@
 #include <thread>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <sys/socket.h>
 
 #include "sdk/src/service/library.h"
 #include "sdk/src/net/game_data_socket.h"
 #include "sdk/src/lobby/payload_reader.h"
+#include "sdk/src/lobby/file_fetch.h"
 #include "sdk/src/lobby/identify.h"
+#include "sdk/src/lobby/temp_file_cache.h"
 #include "platform/os/locale_country.h"
 #include "sdk/src/base/crash_report.h"
 #include "sdk/src/net/network_poll_thread.h"
@@ -75,6 +78,8 @@ bool CLobbyClient::StopThreads()
         CWorkerThread::Destroy(pollThread_);
         pollThread_ = nullptr;
     }
+    // No event can reach a transfer now, unless the poll thread would not stop.
+    if (!threadsAbandoned_) transfers_.Clear();
     if (pingThread_) {
         pingThread_->Stop();
         threadsAbandoned_ = threadsAbandoned_ || pingThread_->Abandoned();
@@ -384,6 +389,34 @@ size_t CLobbyClient::UserCount()
 {
     os::LockGuard hold(lobbyLock_);
     return lists_.users.size();
+}
+
+void CLobbyClient::StartFileFetch(const std::string& name, const std::string& text, uint32_t size)
+{
+    if (CFileFetch::Refused(size)) return;
+    // Announced again while it is still on its way: it is delivered once more when it arrives.
+    if (transfers_.JoinFetch(name, text, size)) return;
+    auto fetch = std::make_unique<CFileFetch>(*this, CTempFileCache::Process(), name, text, size);
+    CFileFetch* started = fetch.get();
+    transfers_.Adopt(std::move(fetch));
+    if (!started->Start(lobbyAddress_.load())) transfers_.Finish(started);
+}
+
+void CLobbyClient::DeliverFile(const std::string& text, uint32_t kind, const std::vector<uint8_t>& data)
+{
+    if (!keepAlive_.load() || (fileKindMask_ & kind) != kind) return;
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    Deliver([&](ITavoServiceSink& sink) { sink.OnFileReceived(text.c_str(), 1, kind, size, data.data()); });
+}
+
+void CLobbyClient::ReportUpdateProgress(uint32_t percent, uint32_t received)
+{
+    Deliver([&](ITavoServiceSink& sink) { sink.OnUpdateProgress(percent, received); });
+}
+
+void CLobbyClient::ReportUpdateDone(uint32_t success)
+{
+    Deliver([&](ITavoServiceSink& sink) { sink.OnUpdateDone(success); });
 }
 
 std::string CLobbyClient::UpdateServer()

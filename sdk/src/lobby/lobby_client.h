@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdk/src/lobby/icon_table.h"
 #include "sdk/src/lobby/lobby_cipher.h"
@@ -15,6 +16,7 @@
 #include "sdk/src/lobby/lobby_message.h"
 #include "sdk/src/lobby/server_search.h"
 #include "sdk/src/lobby/service_slots.h"
+#include "sdk/src/lobby/transfer_list.h"
 #include "platform/os/bitmap_file.h"
 #include "platform/os/sync.h"
 #include "sdk/src/net/socket_base.h"
@@ -24,7 +26,7 @@ class CNetworkPollThread;
 class CGameDataSocket;
 class CPingThread;
 
-class CLobbyClient : public CSocketBase {
+class CLobbyClient : public CSocketBase, public CTransferHost {
 public:
     static constexpr uint16_t kLobbyPort = 6112;
     static constexpr size_t kSendBufferBytes = 32768;
@@ -131,6 +133,14 @@ public:
     void ProcessPingResults();
     void SetKeepAlive(bool on);
 
+    // File transfers: fetches of announced files and update downloads.
+    void StartFileFetch(const std::string& name, const std::string& text, uint32_t size);
+    void DeliverFile(const std::string& text, uint32_t kind, const std::vector<uint8_t>& data) override;
+    void ReportUpdateProgress(uint32_t percent, uint32_t received) override;
+    void ReportUpdateDone(uint32_t success) override;
+    void EndTransfer(CSocketBase* transfer) override { transfers_.Finish(transfer); }
+    size_t TransferCount() { return transfers_.Count(); }
+
     bool Established() const { return established_.load(); }
     uint32_t Seed() const { return seed_; }
     const char* GameIdText() const { return gameIdText_; }
@@ -218,6 +228,7 @@ private:
     CServerSearch search_;
     std::atomic<uint32_t> serverCount_{0};
     bool threadsAbandoned_ = false;
+    CTransferList transfers_;
 };
 
 namespace lobby_events {

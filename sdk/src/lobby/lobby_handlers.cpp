@@ -14,6 +14,7 @@
 #include "platform/net/socket_api.h"
 #include "platform/os/temp_file.h"
 #include "sdk/src/base/tavo_settings.h"
+#include "sdk/src/lobby/file_fetch.h"
 #include "sdk/src/lobby/identify.h"
 #include "sdk/src/lobby/lobby_client.h"
 #include "sdk/src/lobby/payload_reader.h"
@@ -146,9 +147,14 @@ void CLobbyClient::HandleMessage(const CLobbyMessage& frame)
         SendMessage(answer);
         break;
     }
-    case kFileAnnounce:
-        // Announced files are fetched once file fetching exists.
+    case kFileAnnounce: {
+        const uint32_t size = in.U32();
+        in.U32();
+        const std::string name = in.Text(CFileFetch::kMaxNameChars);
+        const std::string text = in.Text(CFileFetch::kMaxTextChars);
+        if (in.ok()) StartFileFetch(name, text, size);
         break;
+    }
     case kRankPicture: HandleRankPicture(frame); break;
     case kServerList: HandleServerList(frame); break;
     case kCompressed: HandleCompressedData(frame); break;

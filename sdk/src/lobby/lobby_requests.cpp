@@ -3,15 +3,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "platform/net/socket_api.h"
 #include "sdk/src/base/crc32.h"
+#include "sdk/src/base/tavo_settings.h"
 #include "sdk/src/lobby/identify.h"
 #include "sdk/src/lobby/lobby_client.h"
 #include "sdk/src/lobby/payload_reader.h"
+#include "sdk/src/lobby/update_download.h"
 #include "sdk/src/net/network_poll_thread.h"
-#include "sdk/src/service/stand_ins.h"
 
 namespace {
 
@@ -213,13 +215,22 @@ uint32_t CLobbyClient::RequestCompressedData(const char* name)
 uint32_t CLobbyClient::StartUpdateDownload(const char* localPath, const char* remoteName)
 {
     if (uint32_t r = Gate(ServiceSlot::StartUpdateDownload)) return r;
-    return standin::StartUpdateDownload(localPath, remoteName);
+    if (!localPath || !remoteName) return kTavoOutOfRange;
+    std::string server;
+    if (!ReadUpdateServer(server)) server = UpdateServer();
+    auto download = std::make_unique<CUpdateDownload>(*this, localPath, remoteName);
+    CUpdateDownload* started = download.get();
+    transfers_.Adopt(std::move(download));
+    transfers_.SetRunningDownload(started);
+    // A download that cannot start has said so through its done report.
+    if (!started->Start(server, CUpdateDownload::kPort)) transfers_.Finish(started);
+    return kTavoOk;
 }
 
 uint32_t CLobbyClient::CancelUpdateDownload()
 {
     if (uint32_t r = Gate(ServiceSlot::CancelUpdateDownload)) return r;
-    return standin::CancelUpdateDownload();
+    return transfers_.CancelRunningDownload() ? kTavoOk : kTavoNotFound;
 }
 
 

@@ -20,12 +20,12 @@ void CPingThread::OnStop() { icmp_.reset(); }
 
 uint32_t CPingThread::HandleRequest(const Request& request)
 {
-    // Without the ICMP service nothing is measured, searches included.
-    if (!icmp_) return 0;
+    // Searches need no ICMP: without it only address pings go unanswered,
+    // so a search always ends.
     if (request.kind == kEndOfSearch) {
         PostResult(kEndOfSearch, request.value, 1);
     } else if (request.kind >= kPingBase) {
-        PostResult(request.kind, request.value, Echo(request.value));
+        if (icmp_) PostResult(request.kind, request.value, Echo(request.value));
     } else if (request.kind == kProbeServer) {
         const std::string host(request.data.begin(), request.data.end());
         uint32_t address = 0;

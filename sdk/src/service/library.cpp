@@ -15,6 +15,7 @@
 #include "sdk/src/base/named_lock.h"
 #include "sdk/src/base/thread_pool.h"
 #include "sdk/src/lobby/lobby_client.h"
+#include "sdk/src/lobby/temp_file_cache.h"
 #include "sdk/src/net/datagram_receiver.h"
 #include "sdk/src/net/game_data_socket.h"
 #include "sdk/src/net/socket_registry.h"
@@ -64,7 +65,7 @@ struct LoadTimeObjects {
     }
 
     void* module;
-    standin::TempFileCache tempFiles;
+    CTempFileCache tempFiles;
     standin::DispatcherJob dispatcherJob;
     CNamedLock globalLock{"GlobalLock"};
     CCrashReportInstallation crashReport;

@@ -1,7 +1,6 @@
 #pragma once
-// What the library answers for the pieces that are not built yet: file
-// fetches and update downloads, the game session and its interfaces, and the
-// load-time objects they own.
+// What the library answers for the pieces that are not built yet: the game
+// session and its interfaces, and the load-time objects they own.
 
 #include <cstdint>
 
@@ -9,13 +8,7 @@
 
 namespace standin {
 
-uint32_t StartUpdateDownload(const char* localPath, const char* remoteName);
-uint32_t CancelUpdateDownload();
-
 // Load-time objects of the pieces to come, each with its named lock.
-struct TempFileCache {
-    CNamedLock lock{"BC"};
-};
 struct DispatcherJob {
     CNamedLock lock{"PJ"};
 };

@@ -17,6 +17,11 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         return events_;
     }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        events_.clear();
+    }
     size_t Size()
     {
         std::lock_guard<std::mutex> hold(mutex_);

@@ -113,18 +113,24 @@ TEST(PingThreadTest, TimesConnectsAndReportsWhatTheHostResolvedTo)
 
 std::unique_ptr<net::IcmpEcho> NoIcmp() { return nullptr; }
 
-TEST(PingThreadTest, WithoutIcmpEveryRequestIsDroppedAndStopEndsTheThread)
+TEST(PingThreadTest, WithoutIcmpASearchStillEndsAndOnlyTheAddressPingIsDropped)
 {
+    const std::string refusing = TestLoopbackAddress();
     CPingThread thread(nullptr, &NoIcmp);
     ASSERT_TRUE(thread.Start());
-    const char host[] = "127.0.0.1";
-    thread.PostRequest(CPingThread::kProbeServer, 0, sizeof host - 1, host);
-    thread.PostRequest(CPingThread::kEndOfSearch, 0, 0, nullptr);
     thread.PostRequest(CPingThread::kPingBase + 5, 0x7F000001, 0, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    thread.PostRequest(CPingThread::kProbeServer, 0, static_cast<uint32_t>(refusing.size()), refusing.data());
+    thread.PostRequest(CPingThread::kEndOfSearch, 0, 0, nullptr);
+    std::vector<std::pair<int32_t, uint32_t>> results;
+    ASSERT_TRUE(WaitUntil([&] {
+        while (auto r = thread.TakeResult()) results.push_back({r->kind, r->result});
+        return results.size() >= 2;
+    }));
     thread.Stop();
     EXPECT_FALSE(thread.Abandoned());
-    EXPECT_FALSE(thread.TakeResult().has_value());
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0], std::make_pair(int32_t{CPingThread::kProbeServer}, CPingThread::kConnectFailed));
+    EXPECT_EQ(results[1].first, CPingThread::kEndOfSearch);
 }
 
 class ServerSearchTest : public ::testing::Test {
