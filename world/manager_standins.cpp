@@ -16,7 +16,6 @@ namespace standin {
 
 std::vector<std::string>* g_log = nullptr;
 std::function<void(const std::string&)> g_onCall;
-Records g_records;
 
 namespace {
 
@@ -35,8 +34,6 @@ void Call(const char* name, std::initializer_list<uint32_t> values = {})
     if (g_log) Log(name + Args(values));
 }
 
-HouseRec* House(uint16_t id) { return id < g_records.houses.size() ? &g_records.houses[id] : nullptr; }
-
 }  // namespace
 
 void Log(const std::string& line)
@@ -44,8 +41,6 @@ void Log(const std::string& line)
     if (g_log) g_log->push_back(line);
     if (g_onCall) g_onCall(line);
 }
-
-void ResetRecords() { g_records = Records(); }
 
 // The pool is real; this stays so that the logged tick shows where it runs.
 void ProjectilesTick()
@@ -83,23 +78,6 @@ void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount)
 }
 
 
-bool BarracksCanEquip(uint16_t house, uint8_t) { return House(house) && House(house)->canEquip; }
-bool BarracksEquip(uint16_t house, uint8_t soldierType)
-{
-    Call("Barracks::Equip", {house, soldierType});
-    return true;
-}
-void TrainFirstEligible(uint8_t player, uint8_t unitType)
-{
-    Call("HousePool::TrainFirstEligible", {player, unitType});
-}
-bool SchoolIsTraining(uint16_t house) { return House(house) && House(house)->training; }
-void SchoolCancelTraining(uint16_t house) { Call("School::CancelTraining", {house}); }
-void SchoolEnqueue(uint16_t house, uint8_t unitType) { Call("School::Enqueue", {house, unitType}); }
-void SchoolRemoveEntry(uint16_t house, uint8_t place) { Call("School::RemoveEntry", {house, place}); }
-bool HouseCanBuy(uint16_t house, uint8_t) { return House(house) && House(house)->canBuy; }
-void HouseBuyUnit(uint16_t house, uint8_t unitType) { Call("House::BuyUnit", {house, unitType}); }
-
 void GroupOrder(const char* order, uint16_t group) { Call(order, {group}); }
 void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing)
 {
@@ -135,21 +113,6 @@ void GroupsCancelAttackHouse(uint16_t house) { Call("Group::CancelAttackHouse", 
 void AiOnHouseBuilt(uint8_t player, uint16_t house) { Call("Ai::OnHouseBuilt", {player, house}); }
 void AiArmyDropHouseOrders(uint8_t player, uint16_t house) { Call("AiArmy::DropHouseOrders", {player, house}); }
 void AiBuilderRestartSite(uint8_t player, uint16_t house) { Call("AiBuilder::RestartSite", {player, house}); }
-void InnSendAwayHungry(uint16_t house) { Call("Inn::SendAwayHungry", {house}); }
-bool SchoolCanStart(uint16_t house) { return House(house) && !House(house)->training && House(house)->canProduce; }
-bool SchoolStartTraining(uint16_t house)
-{
-    Call("School::StartTraining", {house});
-    return House(house) && House(house)->canProduce;
-}
-void SchoolFinishTraining(uint16_t house) { Call("School::FinishTraining", {house}); }
-bool TowerFindTarget(uint16_t house) { return House(house) && House(house)->canProduce; }
-bool TowerShoot(uint16_t house)
-{
-    Call("House::Shoot", {house});
-    return House(house) && House(house)->canProduce;
-}
-void InnFeedingRound(uint16_t house) { Call("Inn::FeedingRound", {house}); }
 
 void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y) { Call("AiBuilder::RestartJob", {player, x, y}); }
 void AiBuilderSiteStarted(uint8_t player, uint16_t house) { Call("AiBuilder::SiteStarted", {player, house}); }

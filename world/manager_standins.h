@@ -18,22 +18,6 @@ extern std::vector<std::string>* g_log;
 extern std::function<void(const std::string&)> g_onCall;
 void Log(const std::string& line);
 
-// What the stand-ins answer. Tests fill these; in a running game they stay empty.
-struct HouseRec {
-    uint8_t owner = 255;
-    uint8_t type = 0;
-    uint8_t state = 0;
-    bool training = false;
-    bool canEquip = false;
-    bool canBuy = false;
-    bool canProduce = false;  // a school may train, a tower finds a target and shoots
-};
-struct Records {
-    std::vector<HouseRec> houses = std::vector<HouseRec>(500);
-};
-extern Records g_records;
-void ResetRecords();
-
 // Tick work of later managers.
 void ProjectilesTick();
 void GroupsTick();
@@ -48,17 +32,6 @@ void AiOnGroupGone(uint8_t player, uint16_t group);
 void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
                            uint16_t plan);
 void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount);
-
-// Schools, barracks and the unit shop; what they answer comes from the records above.
-bool BarracksCanEquip(uint16_t house, uint8_t soldierType);
-bool BarracksEquip(uint16_t house, uint8_t soldierType);
-void TrainFirstEligible(uint8_t player, uint8_t unitType);
-bool SchoolIsTraining(uint16_t house);
-void SchoolCancelTraining(uint16_t house);
-void SchoolEnqueue(uint16_t house, uint8_t unitType);
-void SchoolRemoveEntry(uint16_t house, uint8_t place);
-bool HouseCanBuy(uint16_t house, uint8_t unitType);
-void HouseBuyUnit(uint16_t house, uint8_t unitType);
 
 // Units and groups.
 void GroupOrder(const char* order, uint16_t group);
@@ -76,15 +49,6 @@ void GroupsCancelAttackHouse(uint16_t house);
 void AiOnHouseBuilt(uint8_t player, uint16_t house);
 void AiArmyDropHouseOrders(uint8_t player, uint16_t house);
 void AiBuilderRestartSite(uint8_t player, uint16_t house);
-void InnSendAwayHungry(uint16_t house);
-
-// Steps of the school, the tower and the inn inside house production.
-bool SchoolCanStart(uint16_t house);
-bool SchoolStartTraining(uint16_t house);
-void SchoolFinishTraining(uint16_t house);
-bool TowerFindTarget(uint16_t house);
-bool TowerShoot(uint16_t house);
-void InnFeedingRound(uint16_t house);
 
 // What builders tell a computer player's builder manager.
 void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y);

@@ -128,6 +128,11 @@ struct House {
     uint8_t WeaponStock(uint8_t ware) const;
     uint16_t TowerTarget() const { return U16At(kTypeAreaStart); }
     void DropTarget(uint16_t unit);
+    // The tower (tower.cpp) and the unit shop (unit_shop.cpp).
+    int FindTarget();
+    int Shoot();
+    int CanBuy(uint8_t unitType) const;
+    void BuyUnit(uint8_t unitType);
 
     // Construction (house_construction.cpp).
     void StartConstruction();

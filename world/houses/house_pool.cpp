@@ -8,6 +8,7 @@
 #include "world/session/game_session.h"
 #include "world/houses/house_types.h"
 #include "world/manager_standins.h"
+#include "world/houses/special_houses.h"
 #include "world/map/map_cursor.h"
 #include "world/units/route_pool.h"
 #include "world/houses/store_pool.h"
@@ -300,8 +301,7 @@ int House::AddWare(uint8_t ware)
     if (type == HouseKind::kBarracks) {
         // The weapon stock has room for wares 16..26 only; anything else would write past it.
         if (ware < kFirstWeapon || ware > kLastWeapon) return 0;
-        const size_t at = kTypeAreaStart + (ware - kFirstWeapon);
-        if (U8At(at) < kMaxWeaponStock) SetU8At(at, uint8_t(U8At(at) + 1));
+        Barracks(*this).AddWeapon(ware);
         return 1;
     }
     const int slot = InputSlot(ware);
@@ -637,7 +637,7 @@ void HousePool::TickWorking(uint16_t id, House& h)
             h.timer = t->restTime;
         }
     }
-    if (h.type == HouseKind::kInn) standin::InnSendAwayHungry(id);
+    if (h.type == HouseKind::kInn) Inn(h).SendAwayHungry();
 }
 
 void HousePool::OfferAllOutput(uint16_t id)

@@ -49,6 +49,8 @@ public:
     uint16_t NearestWorkSite(uint8_t player, uint8_t x, uint8_t y);
     uint16_t NearestInn(uint8_t x, uint8_t y, uint8_t player);
     void ClearTowerTarget(uint16_t unit);
+    // The player's first finished school with gold in stock and no training puts the type first.
+    void TrainFirstEligible(uint8_t player, uint8_t unitType);
 
     // The construction image of a state-1 site; null when it has none.
     SYS_BITMAP* SiteImage(uint16_t id);

@@ -8,7 +8,7 @@
 #include "world/core/game_random.h"
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
-#include "world/manager_standins.h"
+#include "world/houses/special_houses.h"
 #include "world/map/map_search.h"
 #include "world/map/terrain_editor.h"
 #include "world/map/terrain_patterns.h"
@@ -139,7 +139,8 @@ int House::CanProduce()
         for (uint8_t s : wares.outputStock) sum += s;
         if (sum >= kFullOutput) return 0;
     } else if (type == HouseKind::kSchool) {
-        if (!standin::SchoolCanStart(id)) return 0;
+        const School school(*this);
+        if (school.IsTraining() || school.FirstEntry() < 0) return 0;
     } else if (type != HouseKind::kMaker) {
         for (int i = 0; i < 4; ++i) {
             if (t->outputs[i] != HouseType::kNoWare && wares.outputStock[i] >= kFullOutput) return 0;
@@ -153,7 +154,7 @@ int House::CanProduce()
         return 0;
     }
     if (type == HouseKind::kTower) {
-        if (!standin::TowerFindTarget(id)) return 0;
+        if (!FindTarget()) return 0;
     } else if (type == HouseKind::kMaker) {
         if (U8At(kOrders) == 0 && U8At(kOrders + 1) == 0) return 0;
         for (int i = 0; i < 4; ++i) {
@@ -199,13 +200,16 @@ void House::Produce()
             UseOneOfEachInput(*this, *t);
         }
     } else if (type == HouseKind::kSchool) {
-        if (!standin::SchoolStartTraining(id)) return;
+        School school(*this);
+        const int entry = school.FirstEntry();
+        if (entry < 0 || !school.StartTraining(school.Entry(entry))) return;
         state = HouseState::kProducing;
         timer = t->workTime;
+        school.RemoveEntry(uint8_t(entry));
         SetAnimation(0);
         return;
     } else if (type == HouseKind::kTower) {
-        if (!standin::TowerShoot(id)) {
+        if (!Shoot()) {
             state = HouseState::kWorking;
             return;
         }
@@ -220,7 +224,7 @@ void House::Produce()
         }
     } else if (type == HouseKind::kInn) {
         currentAnimation = kNoAnimation;
-        standin::InnFeedingRound(id);
+        Inn(*this).FeedingRound();
         return;
     } else {
         UseOneOfEachInput(*this, *t);
@@ -276,7 +280,7 @@ void House::FinishProduction()
     }
     switch (type) {
     case HouseKind::kSchool:
-        standin::SchoolFinishTraining(id);
+        School(*this).FinishTraining();
         state = HouseState::kWorking;
         return;
     case HouseKind::kMaker: {
@@ -418,6 +422,8 @@ int House::SendHungryOut()
     }
     for (uint16_t unit : hungry) {
         Unit* u = g_unitPool->GetUsed(unit);
+        // Each recruit that leaves is counted off, so the count matches those inside.
+        if (type == HouseKind::kBarracks && u->type == UnitKind::kRecruit) Barracks(*this).RecruitLeft();
         u->phase = 1;
         u->SetTimedState(kThoughtHungry, 250);
         u->animMode = 255;

@@ -8,6 +8,7 @@
 #include "world/session/game_session.h"
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
+#include "world/houses/special_houses.h"
 #include "world/manager_standins.h"
 #include "world/houses/plan_pool.h"
 #include "world/houses/store_pool.h"
@@ -122,11 +123,11 @@ void ChangeOrder(const Args& c, uint8_t code)
 
 void Equip(const Args& c)
 {
-    if (!OwnedHouseOfType(c, kBarracks)) return;
-    uint8_t soldier = c.byte(1);
-    if (soldier < 14 || soldier > 22) return;
-    if (!standin::BarracksCanEquip(c.id(0), soldier)) return;
-    if (standin::BarracksEquip(c.id(0), soldier)) SoundFor(c.player, kSoundDone);
+    if (!OwnedHouseOfType(c, kBarracks) || !Built(c.id(0))) return;
+    Barracks barracks(*HouseOf(c.id(0)));
+    const uint8_t soldier = c.byte(1);
+    if (!barracks.CanEquip(soldier)) return;
+    if (barracks.Equip(soldier)) SoundFor(c.player, kSoundDone);
 }
 
 void SetDistribution(const Args& c)
@@ -205,22 +206,20 @@ void Dispatch(uint8_t code, const Args& c)
         if (OwnedHouse(c, 0)) g_housePool->Destroy(c.id(0));
         break;
     case 17:
-        if (c.byte(0) < kUnitTypeCount) standin::TrainFirstEligible(c.player, c.byte(0));
+        if (c.byte(0) < kUnitTypeCount && g_housePool) g_housePool->TrainFirstEligible(c.player, c.byte(0));
         break;
     case 18:
-        if (OwnedHouseOfType(c, kSchool) && Built(c.id(0)) && standin::SchoolIsTraining(c.id(0))) {
-            standin::SchoolCancelTraining(c.id(0));
-        }
+        if (OwnedHouseOfType(c, kSchool) && Built(c.id(0))) School(*HouseOf(c.id(0))).CancelTraining();
         break;
     case 19:
         if (OwnedHouseOfType(c, kSchool) && c.byte(1) < kUnitTypeCount) {
-            standin::SchoolEnqueue(c.id(0), c.byte(1));
+            School(*HouseOf(c.id(0))).Enqueue(c.byte(1));
             SoundFor(c.player, kSoundDone);
         }
         break;
     case 20:
         if (OwnedHouseOfType(c, kSchool) && c.byte(1) < 5) {
-            standin::SchoolRemoveEntry(c.id(0), c.byte(1));
+            School(*HouseOf(c.id(0))).RemoveEntry(c.byte(1));
             SoundFor(c.player, kSoundDone);
         }
         break;
@@ -241,10 +240,7 @@ void Dispatch(uint8_t code, const Args& c)
     case 29: PlacePlan(c); break;
     case 30: RemovePlan(c); break;
     case 32:
-        if (OwnedHouseOfType(c, kUnitShop) && c.byte(1) < kUnitTypeCount &&
-            standin::HouseCanBuy(c.id(0), c.byte(1))) {
-            standin::HouseBuyUnit(c.id(0), c.byte(1));
-        }
+        if (OwnedHouseOfType(c, kUnitShop) && HouseOf(c.id(0))->CanBuy(c.byte(1))) HouseOf(c.id(0))->BuyUnit(c.byte(1));
         break;
     case kCommandPlayerLeft:
         // Every machine runs this at the same turn, so the player stops everywhere at once.

@@ -5,6 +5,7 @@
 
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
+#include "world/houses/special_houses.h"
 #include "world/houses/transport_job_pool.h"
 #include "world/units/group_pool.h"
 #include "world/units/unit_helpers.h"
@@ -220,9 +221,12 @@ void UnitPool::GoInside(uint16_t house, uint16_t id)
     if (u->home == house) {
         if (h->type != HouseKind::kBarracks) {
             h->workerInside = 1;
-        } else if (u->phase != 1 && g_transportJobPool) {
-            const uint16_t demand = g_transportJobPool->AddDemand(house, UnitKind::kRecruit);
-            if (TransportJob* j = g_transportJobPool->GetUsed(demand)) j->age = 0;
+        } else if (u->phase != 1) {
+            if (u->type == UnitKind::kRecruit) Barracks(*h).RecruitEntered();
+            if (g_transportJobPool) {
+                const uint16_t demand = g_transportJobPool->AddDemand(house, UnitKind::kRecruit);
+                if (TransportJob* j = g_transportJobPool->GetUsed(demand)) j->age = 0;
+            }
         }
     }
     u->FreeRoute();

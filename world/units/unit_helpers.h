@@ -68,6 +68,7 @@ enum Result : int {
     kHousesFinished = 4,
     kUnitsTrained = 5,
     kWorkshopWares = 6,
+    kSoldiersEquipped = 7,
 };
 
 inline void CountResult(Result r)

@@ -46,7 +46,6 @@ class HouseWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        standin::ResetRecords();
         InstallTestGround();
         UnitTypes::StaticInit();
         for (uint8_t t = 0; t < UnitTypes::kTypes; ++t) {
@@ -98,7 +97,6 @@ protected:
         g_mapCursor = nullptr;
         g_session->SetHost(nullptr);
         g_session->Reset();
-        standin::ResetRecords();
         HouseTypes::StaticInit();
         UnitTypes::StaticInit();
         MapElementTable::StaticInit();

@@ -43,7 +43,6 @@ protected:
         for (uint8_t id = kGrowA; id <= kGrowA + 2; ++id) element(id)->grows = 1;
         UnitTypes::StaticInit();
         HouseTypes::StaticInit();
-        standin::ResetRecords();
         ASSERT_TRUE(units.Init());
         g_unitPool = &units;
         g_session->SetHost(&host);
@@ -55,7 +54,6 @@ protected:
         g_unitPool = nullptr;
         UnitTypes::StaticInit();
         HouseTypes::StaticInit();
-        standin::ResetRecords();
         TerrainTest::TearDown();
     }
 

@@ -22,7 +22,6 @@ protected:
     {
         home = std::filesystem::current_path();
         std::filesystem::current_path(HM_TEST_DATA_DIR);
-        standin::ResetRecords();
         ASSERT_TRUE(host.LoadGuiSprites());
         g_session->SetHost(&host);
         ASSERT_TRUE(g_session->Start(kModeSingle, 7));

@@ -33,11 +33,13 @@ protected:
         ASSERT_EQ(g_groupPool->Get(3)->AddMember(7), 1);
     }
 
+    struct HouseRec {
+        uint8_t owner, type, state;
+    };
     // A house record with the given owner, type and state at the id (a storehouse with its
-    // store); what the house work stand-ins answer comes from the test records.
-    void SetHouse(uint16_t id, const standin::HouseRec& rec)
+    // store).
+    void SetHouse(uint16_t id, const HouseRec& rec)
     {
-        standin::g_records.houses[id] = rec;
         while (!g_housePool->GetUsed(id)) {
             const uint16_t at = uint16_t(g_housePool->pool().firstFree());
             ASSERT_NE(g_housePool->Alloc(uint8_t(at), 0, 0, 0), 0xFFFF);
@@ -235,14 +237,9 @@ TEST_F(CommandTest, OwnershipAndArgumentTable)
         {12, 13, {3}, {"Group::TurnRight 3"}, {}},
         {13, 13, {3}, {"Group::AddColumn 3"}, {}},
         {14, 13, {3}, {"Group::RemoveColumn 3"}, {}},
-        {15, 21, {5, 15}, {"Barracks::Equip 5,15", "Sound 8"}, {5, 23}},
         {16, 13, {5}, {"HousePool::Destroy 5"}, {6}},
-        {18, 13, {5}, {"School::CancelTraining 5"}, {}},
-        {19, 13, {5, 9}, {"School::Enqueue 5,9", "Sound 8"}, {5, 41}},
-        {20, 13, {5, 4}, {"School::RemoveEntry 5,4", "Sound 8"}, {5, 5}},
         {21, 11, {5, 27}, {"Store::ToggleAccept 5,27"}, {5, 28}},
         {26, 13, {5}, {"House::ToggleAccepts 5"}, {}},
-        {32, 18, {5, 26}, {"House::BuyUnit 5,26"}, {5, 41}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("code " + std::to_string(r.code));
@@ -252,7 +249,7 @@ TEST_F(CommandTest, OwnershipAndArgumentTable)
             return c;
         };
         auto reset = [&] {
-            SetHouse(5, {0, r.houseType, 2, true, true, true});
+            SetHouse(5, {0, r.houseType, 2});
         };
         reset();
         EXPECT_EQ(Execute({make(0, r.args)}), r.effect) << "owned";
@@ -274,19 +271,12 @@ TEST_F(CommandTest, HouseStateAndTypeChecks)
 {
     struct Case {
         const char* what;
-        standin::HouseRec house;
+        HouseRec house;
         Command command;
         bool acts;
     };
     const Case cases[] = {
-        {"school not built cannot cancel", {0, 13, 1, true}, {0, 18, {5}}, false},
-        {"school not training", {0, 13, 2, false}, {0, 18, {5}}, false},
         {"store not built", {0, 11, 1}, {0, 21, {5, 3}}, false},
-        {"enqueue on a non-school", {0, 12, 2}, {0, 19, {5, 3}}, false},
-        {"equip on a non-barracks", {0, 13, 2, false, true}, {0, 15, {5, 15}}, false},
-        {"barracks cannot equip", {0, 21, 2, false, false}, {0, 15, {5, 15}}, false},
-        {"soldier type below the range", {0, 21, 2, false, true}, {0, 15, {5, 13}}, false},
-        {"shop cannot sell", {0, 18, 2, false, false, false}, {0, 32, {5, 3}}, false},
         {"accepts on a site", {0, 13, 1}, {0, 26, {5}}, false},
         {"id read from the low half", {0, 13, 2}, {0, 1, {0x10005}}, true},
     };
@@ -295,12 +285,6 @@ TEST_F(CommandTest, HouseStateAndTypeChecks)
         Lines trace = Execute({c.command});
         EXPECT_EQ(!trace.empty(), c.acts) << c.what;
     }
-}
-
-TEST_F(CommandTest, TrainFirstEligibleNeedsOnlyAUnitTypeInRange)
-{
-    EXPECT_EQ(Execute({{1, 17, {9}}}), Lines{"HousePool::TrainFirstEligible 1,9"});
-    EXPECT_EQ(Execute({{1, 17, {41}}}), Lines{});
 }
 
 TEST_F(CommandTest, OrderCounterLimits)

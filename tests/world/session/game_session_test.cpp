@@ -35,7 +35,7 @@ Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
 {
     Lines l = {"SoundSystem::ReapFinished", "ProjectilePool::Tick",
                "GroupPool::Tick", "HousePool::TickSounds"};
-    if (withCommand) l.push_back("HousePool::TrainFirstEligible 0,5");
+    if (withCommand) l.push_back("Host::RefreshPlayerLabels");  // an alliance of the local player
     switch (tick % 10) {
     case 0: l.push_back("HousePool::Tick"); break;
     case 3:
@@ -61,11 +61,10 @@ TEST_F(SessionTest, EveryTickCallsTheManagersInOrderWithTheResidueWork)
 {
     g_session->player(1).computer = 1;
     g_session->ai[1] = Ai::InitForMission(1);
-    standin::g_records.houses[5] = {0, 13, 2};
     std::vector<Lines> ticks;
     for (uint32_t t = 1; t <= 130; ++t) {
         bool command = t % 7 == 0;
-        if (command) queue().Push(0, 17, 5);
+        if (command) queue().Push(0, 28, 1, t % 2);
         host.trace.clear();
         ASSERT_EQ(Pass(), GameSession::kGoOn);
         std::vector<Lines> one = Ticks(host.trace);
@@ -565,7 +564,6 @@ TEST(SessionStart, AShortOrMissingUnitFileStillStartsTheGame)
         ASSERT_EQ(chdir(previous.c_str()), 0);
     }
     UnitTypes::StaticInit();
-    standin::ResetRecords();
 }
 
 }  // namespace

@@ -63,7 +63,6 @@ protected:
         // Saves made by the session (the autosave) land in the test's own folder.
         home = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        standin::ResetRecords();
         g_session->SetHost(&host);
         ASSERT_TRUE(g_session->Start(kModeSingle, 1));
         g_session->SetPlayerCount(2);
@@ -82,7 +81,6 @@ protected:
         g_session->Shutdown();
         g_lanSlotTable = {};
         g_session->SetHost(nullptr);
-        standin::ResetRecords();
         std::filesystem::current_path(home);
     }
 

@@ -26,7 +26,6 @@ protected:
 
     void SetUp() override
     {
-        standin::ResetRecords();
         standin::g_log = &log;
         UnitTypes::StaticInit();
         for (uint8_t t = 0; t < UnitTypes::kTypes; ++t) {
@@ -65,7 +64,6 @@ protected:
         g_mapCursor = nullptr;
         g_transportJobPool = nullptr;  // a test may have lent one of its own
         standin::g_log = nullptr;
-        standin::ResetRecords();
         UnitTypes::StaticInit();
     }
 
