@@ -6,7 +6,11 @@
 #include "game/play/message_button.h"
 #include "game/play/message_panel_link.h"
 #include "game/play/play_screen.h"
+#include "platform/input/key_codes.h"
+#include "platform/input/scripted_input.h"
+#include "sys/sys_keyboard.h"
 #include "tests/game/play/play_world_fixture.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -160,6 +164,115 @@ TEST_F(Screen, EdgeZonesScrollOnceEvery50MsAndTheInsideNever)
     screen.HandleCommand(26, SYS_GUI_EVENT_HOVER, 0);
     EXPECT_EQ(minimap.viewX(), x + 2);
     EXPECT_EQ(minimap.viewY(), 22);
+}
+
+// The keys read on every pass, through a keyboard on scripted input.
+class Keys : public Screen {
+protected:
+    void SetUp() override
+    {
+        Screen::SetUp();
+        keyboard.Create(&input);
+        screen.links.keyboard = &keyboard;
+        screen.links.pause = [this] { ++pauses; };
+    }
+    void TearDown() override
+    {
+        keyboard.Release();
+        g_session->image.header.mode = kModeSingle;
+        Screen::TearDown();
+    }
+    // One pass of the screen over a frame in which exactly these keys are down.
+    void Pass(std::initializer_list<uint8_t> down, PlayScreen* on = nullptr)
+    {
+        platform::ScriptedInput::Frame frame = input.Tail();
+        frame.keys.fill(0);
+        for (uint8_t code : down) frame.keys[code] = 0x80;
+        input.Push(frame);
+        input.Pump();
+        keyboard.Poll();
+        EXPECT_EQ((on ? *on : screen).Tick(), 1);
+    }
+    void Press(uint8_t code)
+    {
+        Pass({code});
+        Pass({});
+    }
+
+    platform::ScriptedInput input;
+    SYS_KEYBOARD keyboard;
+    int pauses = 0;
+};
+
+TEST_F(Keys, F8AndF12WorkOutsideNetworkGamesOnlyAndF11Always)
+{
+    GameSessionHeader& h = g_session->image.header;
+    struct Case {
+        uint8_t mode;
+        uint8_t key;
+        uint32_t ticksPerStep;  // after the press, from 1
+        int pauses;
+        uint32_t shot;
+    };
+    const Case cases[] = {
+        {kModeSingle, platform::kKeyF8, 5, 0, 0},  {kModeSingle, platform::kKeyF12, 1, 1, 0},
+        {kModeSingle, platform::kKeyF11, 1, 0, 1}, {kModeNetwork, platform::kKeyF8, 1, 0, 0},
+        {kModeNetwork, platform::kKeyF12, 1, 0, 0}, {kModeNetwork, platform::kKeyF11, 1, 0, 1},
+        {kModeSingle, platform::kKeyF9, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        h.mode = c.mode;
+        h.ticksPerStep = 1;
+        h.screenshotRequest = 0;
+        h.interfaceRedraw = 0;
+        pauses = 0;
+        Press(c.key);
+        EXPECT_EQ(uint32_t(h.ticksPerStep), c.ticksPerStep) << int(c.mode) << " key " << int(c.key);
+        EXPECT_EQ(pauses, c.pauses) << int(c.mode) << " key " << int(c.key);
+        EXPECT_EQ(uint32_t(h.interfaceRedraw), uint32_t(c.pauses)) << "a pause redraws the interface";
+        EXPECT_EQ(uint32_t(h.screenshotRequest), c.shot) << int(c.mode) << " key " << int(c.key);
+    }
+    h.mode = kModeSingle;
+    h.ticksPerStep = 5;
+    Press(platform::kKeyF8);
+    EXPECT_EQ(uint32_t(h.ticksPerStep), 1u) << "F8 toggles back";
+}
+
+TEST_F(Keys, AHeldArrowScrollsOneTilePerPassAndTwoWithScrolling)
+{
+    minimap.SetViewPos(20, 20);
+    Pass({platform::kKeyRight});
+    Pass({platform::kKeyRight});
+    Pass({platform::kKeyRight, platform::kKeyDown});
+    EXPECT_EQ(minimap.viewX(), 23);
+    EXPECT_EQ(minimap.viewY(), 21);
+    screen.links.scrolling = true;
+    Pass({platform::kKeyLeft, platform::kKeyUp});
+    EXPECT_EQ(minimap.viewX(), 21);
+    EXPECT_EQ(minimap.viewY(), 19);
+    Pass({});
+    EXPECT_EQ(minimap.viewX(), 21) << "released";
+}
+
+TEST_F(Keys, EnterOpensTheSecondButtonsMessageOnlyInANetworkGame)
+{
+    AddMessages(3);
+    for (uint8_t mode : {kModeSingle, kModeNetwork}) {
+        g_session->image.header.mode = mode;
+        PlayScreen other;
+        other.SetLinks(screen.links);
+        other.Init(SYS_RECT::FromSize(0, 0, 800, 600));
+        other.RefreshMessageButtons();
+        made = nullptr;
+        Pass({platform::kKeyReturn}, &other);
+        Pass({}, &other);
+        EXPECT_EQ(other.panelOpen, mode == kModeNetwork) << int(mode);
+        if (mode == kModeNetwork) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->built, (std::vector<uint16_t>{other.Button(1)->slot}));
+        }
+        other.ShowMessagePanel(false, PlayScreen::kNone);
+    }
 }
 
 }  // namespace
