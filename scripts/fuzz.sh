@@ -26,13 +26,20 @@ fi
 
 # Seeds: the data set's files that fuzz/seeds.txt names for a target, and its hand-made
 # edge files in fuzz/seeds/<target>/.
+descramble() { perl -0777 -pe 's/(.)/chr(ord($1) ^ 0xB5)/ges'; }
+
 seed() {
   local target="$1" corpus="$tree/corpus/$1"
   mkdir -p "$corpus"
   while read -r name patterns; do
     [ "$name" = "$target" ] || continue
     for pattern in $patterns; do
-      (cd "$data" && for f in $pattern; do [ -f "$f" ] && cp "$f" "$corpus/seed-$(echo "$f" | tr '/' '_')"; done)
+      # "plain:" seeds a text reader with mission files descrambled.
+      local filter=cat
+      case "$pattern" in plain:*) pattern="${pattern#plain:}"; filter=descramble ;; esac
+      (cd "$data" && for f in $pattern; do
+        [ -f "$f" ] && "$filter" < "$f" > "$corpus/seed-$(echo "$f" | tr '/' '_')"
+      done)
     done
   done < <(grep -v '^#' "$root/fuzz/seeds.txt")
   if [ -d "$root/fuzz/seeds/$target" ]; then cp "$root/fuzz/seeds/$target"/* "$corpus/" 2>/dev/null || true; fi

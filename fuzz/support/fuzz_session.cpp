@@ -9,6 +9,7 @@
 
 #include "platform/os/clock.h"
 #include "world/host.h"
+#include "world/mission/mission_loader.h"
 #include "world/session/game_session.h"
 
 namespace fuzz {
@@ -30,6 +31,12 @@ void StartQuietSession()
         std::fprintf(stderr, "the session did not start\n");
         std::exit(2);
     }
+}
+
+bool StartMission(uint32_t mission)
+{
+    if (!g_session->Start(kModeSingle, mission)) return false;
+    return g_missionLoader->LoadFile(MissionLoader::SinglePlayerFile(mission).c_str());
 }
 
 void RunTicks(int ticks)

@@ -14,6 +14,9 @@ void EnterDataSet();
 // A single-player session on the empty world with a host that shows nothing.
 void StartQuietSession();
 
+// Starts single-player mission N as the menus do; false when its script is refused.
+bool StartMission(uint32_t mission);
+
 // Runs the session's main step the given number of times, each a tick later on a virtual clock.
 void RunTicks(int ticks);
 
