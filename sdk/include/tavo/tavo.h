@@ -105,9 +105,169 @@ public:
     char text[16] = {};
 };
 
-// The library's peer-to-peer session and local-network query interfaces.
-class ITavoGameSession;
-class ITavoGameQuery;
+// Further result codes of the game-session interfaces.
+constexpr uint32_t kTavoBufferShort = 0x8000000du;
+constexpr uint32_t kTavoNotApproved = 0x80000010u;
+constexpr uint32_t kTavoUnreadable = 0x80000014u;
+// Join refusals and removals.
+constexpr uint32_t kTavoWrongSession = 0x80000008u;
+constexpr uint32_t kTavoWrongPassword = 0x80000009u;
+constexpr uint32_t kTavoWrongVersion = 0x8000000au;
+constexpr uint32_t kTavoNotPartOfSession = 0x8000000bu;
+constexpr uint32_t kTavoTimedOut = 0x8000000eu;
+constexpr uint32_t kTavoSessionFull = 0x8000000fu;
+// File transfers.
+constexpr uint32_t kTavoTransferRunning = 0x81000001u;
+constexpr uint32_t kTavoNoFileFolder = 0x81000002u;
+constexpr uint32_t kTavoBadFileName = 0x81000003u;     // not a bare name, or larger than the receiver takes
+constexpr uint32_t kTavoNoTemporaryFile = 0x81000004u;
+constexpr uint32_t kTavoFileNotReadable = 0x81000005u;
+constexpr uint32_t kTavoChecksumsDiffer = 0x81000006u;
+constexpr uint32_t kTavoFileCorrupted = 0x81000007u;
+constexpr uint32_t kTavoWriteFailed = 0x81000008u;
+
+// Routing bits of property ids and send flags.
+constexpr uint32_t kTavoToSession = 0x1000000u;
+constexpr uint32_t kTavoToPlayer = 0x2000000u;
+constexpr uint32_t kTavoToGroup = 0x4000000u;
+constexpr uint32_t kTavoSendToAll = 0x100000u;
+constexpr uint32_t kTavoSendToHost = 0x400000u;
+constexpr uint32_t kTavoInSequence = 0x20000000u;
+constexpr uint32_t kTavoNeverSent = 0x80000000u;
+
+// The application's side of a game session. Events come from the library's
+// dispatcher thread, one at a time and in order, except the three marked
+// "direct", which come on the thread that caused them. Texts and data are
+// valid only during the call.
+class ITavoGameSink {
+public:
+    virtual void OnGamePropertyChanged(uint32_t sender, uint32_t propertyId) = 0;                     // 0
+    virtual void OnPlayerPropertyChanged(uint32_t sender, uint32_t slot, uint32_t propertyId) = 0;    // 1
+    virtual void OnGroupPropertyChanged(uint32_t sender, uint32_t group, uint32_t propertyId) = 0;    // 2
+    virtual void OnPrivateChat(uint32_t sender, const char* text) = 0;                                // 3
+    virtual void OnGroupChat(uint32_t sender, const char* text) = 0;                                  // 4
+    virtual void OnGameChat(uint32_t sender, const char* text) = 0;                                   // 5
+    virtual void OnSessionClosed(uint32_t sender, uint32_t reason) = 0;                               // 6
+    virtual void OnGameStarted() = 0;                                                                 // 7
+    virtual void OnPlayerLeft(uint32_t sender, uint32_t slot, uint32_t reason) = 0;                   // 8
+    virtual void OnPlayerJoined(uint32_t slot, const char* name) = 0;                                 // 9
+    virtual void OnJoinAccepted(uint32_t ownSlot) = 0;                                                // 10
+    virtual void OnJoinRefused(uint32_t code) = 0;                                                    // 11 (also direct)
+    virtual uint32_t ApproveJoin(const char* name, uint32_t address) = 0;                             // 12 direct
+    virtual void OnEnumPlayer(uint32_t slot) = 0;                                                     // 13 direct
+    virtual void OnGameData(uint32_t sender, uint32_t flags, const void* data, uint32_t length) = 0;  // 14
+    virtual void OnGroupData(uint32_t group, uint32_t sender, uint32_t flags, const void* data,
+                             uint32_t length) = 0;                                                    // 15
+    virtual void OnPrivateData(uint32_t sender, uint32_t flags, const void* data, uint32_t length) = 0; // 16
+    virtual void OnFileOffered(uint32_t sender, const char* name, uint32_t code) = 0;                // 17
+    virtual void OnFileRequested(uint32_t sender, const char* name) = 0;                              // 18
+    virtual void OnFileTransferNotice(uint32_t sending, uint32_t receiving, const char* name) = 0;    // 19
+    virtual void OnFileTransferStatus(uint32_t sending, uint32_t receiving, const char* name,
+                                      uint32_t percent) = 0;                                          // 20
+    virtual void OnFileTransferResult(uint32_t sender, uint32_t slot, const char* name, uint32_t code) = 0; // 21
+
+protected:
+    ~ITavoGameSink() = default;
+};
+
+// Peer-to-peer game sessions: host or join one, then players, properties,
+// chat, user data and files. Addresses are dotted texts; slots are 0 to 63.
+class ITavoGameSession {
+public:
+    virtual uint32_t SetIntProperty(uint32_t slot, uint32_t propertyId, int32_t value) = 0;           // 0
+    virtual uint32_t GetIntProperty(uint32_t slot, uint32_t propertyId, int32_t* value) = 0;          // 1
+    virtual uint32_t SetStringProperty(uint32_t slot, uint32_t propertyId, const char* text) = 0;     // 2
+    virtual uint32_t GetStringProperty(uint32_t slot, uint32_t propertyId, const char** text) = 0;    // 3
+    virtual uint32_t SetBlobProperty(uint32_t slot, uint32_t propertyId, const void* data,
+                                     uint32_t length) = 0;                                            // 4
+    // `length` holds the buffer's size on entry and the value's length on return.
+    virtual uint32_t GetBlobProperty(uint32_t slot, uint32_t propertyId, void* buffer, uint32_t* length) = 0; // 5
+    virtual uint32_t FindPlayer(const char* name, uint32_t* slot) = 0;                                // 6
+    virtual uint32_t GetPlayerName(uint32_t slot, const char** name) = 0;                             // 7
+    virtual uint32_t SendGroupChat(uint32_t group, const char* text) = 0;                             // 8
+    virtual uint32_t SendPrivateChat(uint32_t slot, const char* text) = 0;                            // 9
+    virtual uint32_t SendGameChat(const char* text) = 0;                                              // 10
+    virtual uint32_t CloseSession(uint32_t reason) = 0;                                               // 11
+    virtual uint32_t StartGame() = 0;                                                                 // 12
+    virtual uint32_t Leave() = 0;                                                                     // 13
+    virtual uint32_t KickPlayer(uint32_t slot, uint32_t reason) = 0;                                  // 14
+    virtual uint32_t Join(uint32_t applicationB, uint32_t applicationA, uint32_t sessionId, const char* hostAddress,
+                          uint32_t hostPort, const char* playerName, const char* sessionName,
+                          const char* password) = 0;                                                  // 15
+    virtual uint32_t Host(uint32_t applicationB, uint32_t applicationA, uint32_t sessionId, const char* sessionName,
+                          const char* password, const char* playerName, const char* ownAddress, uint32_t unused,
+                          const void* userData, uint32_t userDataLength) = 0;                         // 16
+    virtual uint32_t GetPlayerCount(uint32_t* count) = 0;                                             // 17
+    virtual uint32_t EnumPlayers() = 0;                                                               // 18
+    virtual uint32_t IsHost() = 0;                                                                    // 19
+    virtual uint32_t SetSink(ITavoGameSink* sink) = 0;                                                // 20
+    // Fills a 104-byte block (TavoPlayerInfo).
+    virtual uint32_t GetPlayerInfo(uint32_t slot, void* info) = 0;                                    // 21
+    virtual uint32_t RemoveSink(ITavoGameSink** oldSink) = 0;                                         // 22
+    virtual uint32_t SendData(uint32_t flags, uint32_t length, const void* data) = 0;                 // 23
+    virtual uint32_t SendDataToAll(uint32_t group, uint32_t flags, uint32_t length, const void* data) = 0; // 24
+    virtual uint32_t SendDataTo(uint32_t slot, uint32_t flags, uint32_t length, const void* data) = 0; // 25
+    virtual uint32_t SetGameState(uint32_t value) = 0;                                                // 26
+    virtual uint32_t SetFileFolder(const char* folder) = 0;                                           // 27
+    virtual uint32_t RequestFile(uint32_t slot, const char* name) = 0;                                // 28
+    virtual uint32_t OfferFile(uint32_t slot, const char* name) = 0;                                  // 29
+    virtual uint32_t SetUserData(const void* data, uint32_t length) = 0;                              // 30
+    // Only Tavo_Cleanup deletes the session interface.
+    virtual ~ITavoGameSession() = default;                                                            // 31
+};
+
+// What GetPlayerInfo fills in.
+struct TavoPlayerInfo {
+    uint32_t slot;
+    uint32_t kind;
+    uint32_t address;
+    uint32_t port;
+    uint32_t keepAliveDue;
+    uint32_t lastRoundTrip;
+    uint32_t resendInterval;
+    uint32_t roundTripSum;
+    uint32_t bytesSent;
+    uint32_t sequencedSent;
+    uint32_t acknowledged;
+    uint32_t key;
+    uint32_t reserved[8];
+    char name[24];
+};
+static_assert(sizeof(TavoPlayerInfo) == 104);
+
+// The answer of a host found on the local network, from its game state on.
+struct TavoGameFound {
+    uint32_t gameState;
+    uint32_t sessionId;
+    uint32_t applicationIdA;
+    uint32_t applicationIdB;
+    uint32_t address;       // of the host, first octet in the most significant byte
+    uint32_t port;
+    uint32_t playerCount;
+    uint32_t creationTime;
+    uint32_t roundTripMs;
+    char sessionName[32];
+    char hostName[16];
+    uint32_t userDataLength;
+    uint8_t userData[2048];
+};
+
+class ITavoGameQuerySink {
+public:
+    virtual ~ITavoGameQuerySink() = default;
+    // On the library's network thread; the answer is valid only during the call.
+    virtual void OnGameFound(const TavoGameFound* answer) = 0;
+};
+
+// Finds sessions on the local network.
+class ITavoGameQuery {
+public:
+    // Only Tavo_Cleanup deletes the query interface.
+    virtual ~ITavoGameQuery() = default;
+    virtual uint32_t Query(uint32_t applicationIdA, uint32_t applicationIdB) = 0;
+    virtual uint32_t SetSink(ITavoGameQuerySink* sink) = 0;
+    virtual uint32_t TakeSink(ITavoGameQuerySink** sink) = 0;
+};
 
 // The one interface through which the game uses the online service.
 // Texts passed in are copied before a call returns.

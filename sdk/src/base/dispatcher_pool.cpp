@@ -35,11 +35,14 @@ void CDispatcherPool::Post(std::unique_ptr<CEventRecord> record)
     pool_.Queue(record.release(), &job_);
 }
 
-void CDispatcherPool::ChangeTarget(CEventTarget* target)
+void CDispatcherPool::ChangeTarget(CEventTarget* target) { ChangeTarget(target, [] {}); }
+
+void CDispatcherPool::ChangeTarget(CEventTarget* target, const std::function<void()>& whileHeld)
 {
     pool_.Pause();
     job_.Enter();
     job_.SetTarget(target);
+    whileHeld();
     job_.Leave();
     pool_.Resume();
 }

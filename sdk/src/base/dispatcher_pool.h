@@ -4,6 +4,7 @@
 // so the events of a session reach its sink one at a time and in order.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -30,6 +31,8 @@ public:
     // Returns once no event is being delivered to the old target. A target
     // that changes itself from inside a delivery finishes that delivery after.
     void ChangeTarget(CEventTarget* target);
+    // The same, running `whileHeld` with the dispatcher's lock held and no delivery under way.
+    void ChangeTarget(CEventTarget* target, const std::function<void()>& whileHeld);
 
     CDispatcherJob& Job() { return job_; }
     size_t QueuedRecords() const { return pool_.QueuedJobs(); }

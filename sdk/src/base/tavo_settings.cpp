@@ -82,3 +82,12 @@ std::string ReadDebugLogFolder()
     std::string folder;
     return ReadText(registry::Root::CurrentUser, "DebugLogFolder", folder) ? folder : std::string();
 }
+
+uint32_t ReadFileSizeLimit() { return ReadNumber(registry::Root::CurrentUser, "FileSizeLimit", kDefaultFileSizeLimit); }
+
+std::string ReadQueryTarget()
+{
+    std::string target;
+    if (!ReadText(registry::Root::CurrentUser, "QueryTarget", target) || target.empty()) return kDefaultQueryTarget;
+    return target;
+}

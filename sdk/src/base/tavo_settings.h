@@ -32,6 +32,13 @@ struct KeyGeneratorSettings {
 // "KeyMultiplier" and "KeyIncrement": the lobby server reads the same ones.
 KeyGeneratorSettings ReadKeyGenerator();
 
+// "FileSizeLimit": the largest file a game-session member accepts, in bytes (64 MB by default).
+constexpr uint32_t kDefaultFileSizeLimit = 64u << 20;
+uint32_t ReadFileSizeLimit();
+// "QueryTarget": where local-network session queries are broadcast (dotted address).
+constexpr const char* kDefaultQueryTarget = "255.255.255.255";
+std::string ReadQueryTarget();
+
 // "Debug": how much diagnosis the library writes (0 none, the default).
 uint32_t ReadDebugLevel();
 // "DebugLogFolder": where the debug log lives; empty for the current directory.

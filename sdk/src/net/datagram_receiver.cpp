@@ -62,7 +62,8 @@ void CDatagramReceiver::ReceiveWaiting(int fd)
             datagram[0] = static_cast<uint8_t>(kPingAnswer);
             net::SendTo(fd, datagram, static_cast<size_t>(n), address, port, error);
             pingsAnswered_.fetch_add(1);
+        } else if (taker_) {
+            taker_->TakeDatagram(datagram, static_cast<size_t>(n), address, port);
         }
-        // Ping answers, session and query datagrams have no taker yet.
     }
 }

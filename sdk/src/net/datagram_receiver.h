@@ -1,12 +1,21 @@
 #pragma once
 // The one reader of the game data socket: it drains the socket at every
-// wake-up, answers pings and drops what has no taker yet.
+// wake-up, answers pings and hands everything else to its taker.
 
 #include <cstdint>
 
 #include "sdk/src/base/worker_thread.h"
 
 class CGameDataSocket;
+
+// Where every datagram but a ping goes once the receiver has read it.
+class CDatagramTaker {
+public:
+    virtual void TakeDatagram(const uint8_t* bytes, size_t length, uint32_t address, uint16_t port) = 0;
+
+protected:
+    ~CDatagramTaker() = default;
+};
 
 class CDatagramReceiver : public CWorkerThread {
 public:
@@ -24,6 +33,8 @@ public:
     void OnStop() override {}
 
     uint32_t PingsAnswered() const { return pingsAnswered_.load(); }
+    // Set before the thread starts; null drops what is not a ping.
+    void SetTaker(CDatagramTaker* taker) { taker_ = taker; }
 
 private:
     void ReceiveWaiting(int fd);
@@ -31,4 +42,5 @@ private:
     CGameDataSocket& socket_;
     int stopFd_ = -1;
     std::atomic<uint32_t> pingsAnswered_{0};
+    CDatagramTaker* taker_ = nullptr;
 };

@@ -3,9 +3,19 @@
 // library sends over UDP leaves through it; the datagram receiver is its only
 // reader, so the socket itself asks the poll thread for writability only.
 
+#include <atomic>
 #include <cstdint>
 
 #include "sdk/src/net/socket_base.h"
+
+// The game session's clock: run at every write sweep of the poll thread.
+class CSessionTicker {
+public:
+    virtual void SessionTick() = 0;
+
+protected:
+    ~CSessionTicker() = default;
+};
 
 class CGameDataSocket : public CSocketBase {
 public:
@@ -16,6 +26,12 @@ public:
     int BindPort(uint16_t port);
     uint16_t BoundPort() const;
 
-    // The game session's tick runs here once sessions exist.
-    void OnWrite(int) override {}
+    void OnWrite(int) override
+    {
+        if (CSessionTicker* ticker = ticker_.load()) ticker->SessionTick();
+    }
+    void SetTicker(CSessionTicker* ticker) { ticker_.store(ticker); }
+
+private:
+    std::atomic<CSessionTicker*> ticker_{nullptr};
 };

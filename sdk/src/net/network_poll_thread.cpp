@@ -34,9 +34,19 @@ uint32_t CNetworkPollThread::HandleRequest(const Request& request)
     case kDisablePeriodicWork:
         periodicDisabled_ = true;
         break;
+    case kQueryAnswer: {
+        std::lock_guard<std::mutex> hold(takerMutex_);
+        if (queryAnswerTaker_ && request.hasData) queryAnswerTaker_(request.data);
+        break;
+    }
     default:
-        // Query answers have no taker until the game-query interface exists.
         break;
     }
     return 0;
+}
+
+void CNetworkPollThread::SetQueryAnswerTaker(QueryAnswerTaker taker)
+{
+    std::lock_guard<std::mutex> hold(takerMutex_);
+    queryAnswerTaker_ = std::move(taker);
 }

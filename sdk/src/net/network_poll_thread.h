@@ -4,6 +4,9 @@
 // socket registry.
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 #include "sdk/src/base/worker_thread.h"
 
@@ -32,10 +35,15 @@ public:
     void SetSweepWait(int ms) { sweepWaitMs_.store(ms); }
     bool PeriodicWorkEnabled() const { return !periodicDisabled_.load(); }
     uint32_t Sweeps() const { return sweeps_.load(); }
+    // Who gets the query answers posted here; null drops them.
+    using QueryAnswerTaker = std::function<void(const std::vector<uint8_t>& answer)>;
+    void SetQueryAnswerTaker(QueryAnswerTaker taker);
 
 private:
     CSocketBase* lobbyClient_;
     std::atomic<bool> periodicDisabled_{true};
     std::atomic<uint32_t> sweeps_{0};
     std::atomic<int> sweepWaitMs_{1000};
+    std::mutex takerMutex_;
+    QueryAnswerTaker queryAnswerTaker_;
 };

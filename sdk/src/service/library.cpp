@@ -12,6 +12,7 @@
 #include "platform/os/message.h"
 #include "platform/os/module_path.h"
 #include "sdk/src/base/crash_report.h"
+#include "sdk/src/base/dispatcher_pool.h"
 #include "sdk/src/base/named_lock.h"
 #include "sdk/src/base/thread_pool.h"
 #include "sdk/src/lobby/lobby_client.h"
@@ -19,12 +20,11 @@
 #include "sdk/src/net/datagram_receiver.h"
 #include "sdk/src/net/game_data_socket.h"
 #include "sdk/src/net/socket_registry.h"
-#include "sdk/src/service/stand_ins.h"
 #include "sdk/src/service/tavo_service.h"
+#include "sdk/src/session/session_services.h"
 
 namespace {
 
-constexpr uint32_t kDispatcherWorkers = 0;
 constexpr uint32_t kDatagramMinWorkers = 10;
 constexpr uint32_t kDatagramMaxWorkers = 20;
 constexpr size_t kInterfaceRoom = 10;
@@ -35,12 +35,13 @@ struct LibraryState {
     std::recursive_mutex startupLock;
     std::atomic<bool> started{false};
     std::atomic<uint32_t> gameDataPort{kStartupGameDataPort};
-    CThreadPool* dispatcherPool = nullptr;
+    CDispatcherPool* dispatcherPool = nullptr;
     CThreadPool* datagramPool = nullptr;
     CLobbyClient* lobbyClient = nullptr;
     CGameDataSocket* gameDataSocket = nullptr;
     CTavoService* service = nullptr;
     CDatagramReceiver* receiver = nullptr;
+    CSessionServices* sessions = nullptr;
 };
 
 LibraryState& State()
@@ -66,10 +67,8 @@ struct LoadTimeObjects {
 
     void* module;
     CTempFileCache tempFiles;
-    standin::DispatcherJob dispatcherJob;
     CNamedLock globalLock{"GlobalLock"};
     CCrashReportInstallation crashReport;
-    standin::PlayerContainer players;
     CSocketRegistry& sockets = CSocketRegistry::Global();
 };
 
@@ -103,8 +102,8 @@ void TavoStartup()
     if (s.started) return;
     s.started = true;
     SetGameDataPort(kStartupGameDataPort);
-    s.dispatcherPool = new CThreadPool();
-    s.dispatcherPool->Start(kDispatcherWorkers, kDispatcherWorkers);
+    s.dispatcherPool = new CDispatcherPool();
+    s.dispatcherPool->Start();
     s.datagramPool = new CThreadPool();
     s.datagramPool->Start(kDatagramMinWorkers, kDatagramMaxWorkers);
     s.lobbyClient = new CLobbyClient();
@@ -113,16 +112,18 @@ void TavoStartup()
         delete s.gameDataSocket;
         s.gameDataSocket = nullptr;
         DeleteLobbyClient(s.lobbyClient);
-        StopPool(s.dispatcherPool);
+        delete s.dispatcherPool;
+        s.dispatcherPool = nullptr;
         StopPool(s.datagramPool);
         s.started = false;
         return;
     }
     s.lobbyClient->SetGameDataSocket(s.gameDataSocket);
     s.service = new CTavoService(*s.lobbyClient);
+    s.sessions = new CSessionServices(*s.dispatcherPool, *s.gameDataSocket, s.lobbyClient->PollThread());
     s.receiver = new CDatagramReceiver(*s.gameDataSocket);
+    s.receiver->SetTaker(s.sessions);
     s.receiver->Start();
-    // The game session and its two interfaces come with the game-session piece.
 }
 
 void TavoCleanup()
@@ -136,11 +137,16 @@ void TavoCleanup()
     s.gameDataSocket->Close();
     CWorkerThread::Destroy(s.receiver);
     s.receiver = nullptr;
-    StopPool(s.dispatcherPool);
+    s.sessions->Detach();
     StopPool(s.datagramPool);
     delete s.service;
     s.service = nullptr;
     DeleteLobbyClient(s.lobbyClient);
+    // The poll thread no longer ticks the session; the sink goes before the dispatcher.
+    delete s.sessions;
+    s.sessions = nullptr;
+    delete s.dispatcherPool;
+    s.dispatcherPool = nullptr;
     s.gameDataSocket->Close();
     delete s.gameDataSocket;
     s.gameDataSocket = nullptr;
@@ -154,15 +160,17 @@ uint32_t TavoQueryInterface(ITavoService** service, ITavoGameSession** session, 
                     static_cast<unsigned long>(reinterpret_cast<uintptr_t>(service)),
                     static_cast<unsigned long>(reinterpret_cast<uintptr_t>(session)),
                     static_cast<unsigned long>(reinterpret_cast<uintptr_t>(query)),
-                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s.service)), 0ul, 0ul,
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s.service)),
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s.sessions ? &s.sessions->Session() : nullptr)),
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s.sessions ? &s.sessions->Query() : nullptr)),
                     s.started ? 1 : 0);
     if (!ready) {
         if (service) *service = nullptr;
         return kTavoFailed;
     }
     if (service) *service = s.service;
-    if (session) *session = nullptr;
-    if (query) *query = nullptr;
+    if (session) *session = &s.sessions->Session();
+    if (query) *query = &s.sessions->Query();
     return kTavoOk;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sdk/src/session/datagram_codec.h"
+
 using Access = os::ProtectedPages::Access;
 
 CTavoPropertyContainer::CTavoPropertyContainer() : lock_("CTavoPropertyContainer") {}
@@ -111,4 +113,19 @@ CTavoPropertyItem* CTavoPropertyContainer::Find(uint32_t id)
     CTavoPropertyLockGuard hold(*this);
     auto it = std::find_if(items_.begin(), items_.end(), [id](const auto& item) { return item->id == id; });
     return it == items_.end() ? nullptr : it->get();
+}
+
+void CTavoPropertyContainer::SendAllTo(uint32_t ownerSlot, uint32_t ownSlot, const PropertySend& send)
+{
+    CTavoPropertyLockGuard hold(*this);
+    for (const auto& item : items_) {
+        if ((item->id & 0x80000000u) || item->length > kLongestSentValue) continue;
+        session_datagram::Property record{};
+        record.header.type = session_datagram::kProperty;
+        record.senderSlot = ownSlot;
+        record.target = ownerSlot;
+        record.propertyId = item->id;
+        std::vector<uint8_t> plain = session_datagram::PackProperty(record, item->region.data(), item->length);
+        if (!plain.empty()) send(std::move(plain), (item->id & 0x20000000u) != 0);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,11 @@ public:
     // The region kept for the value; it only grows.
     size_t RegionSize(uint32_t id);
     size_t ItemCount();
+
+    // Every item that may travel, as a property datagram for `send` (with the
+    // item's in-sequence bit); the target is the owner's slot.
+    using PropertySend = std::function<void(std::vector<uint8_t> plain, bool sequenced)>;
+    void SendAllTo(uint32_t ownerSlot, uint32_t ownSlot, const PropertySend& send);
 
     // For the owner, which holds the lock while it uses the item.
     CTavoPropertyItem* Find(uint32_t id);

@@ -93,8 +93,9 @@ TEST_F(LibraryTest, StartsTwiceCleansUpOnceLeavesNoThreadAndStartsAgain)
         EXPECT_EQ(tavo.Service(), first) << "a second start changes nothing";
         EXPECT_EQ(tavo.queryInterface(&service, &session, &query), 0u);
         EXPECT_EQ(service, first);
-        EXPECT_EQ(session, nullptr) << "no game session yet";
-        EXPECT_EQ(query, nullptr);
+        EXPECT_NE(session, nullptr);
+        EXPECT_NE(query, nullptr);
+        EXPECT_NE(static_cast<void*>(session), static_cast<void*>(query));
         tavo.cleanup();
         service = reinterpret_cast<ITavoService*>(1);
         session = reinterpret_cast<ITavoGameSession*>(2);

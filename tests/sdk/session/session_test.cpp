@@ -1,0 +1,178 @@
+// Game sessions inside one process, through a pumped queue of datagrams:
+// joins and their refusals, what a hostile datagram can and cannot do, the
+// interface's answers, properties, file names and the query's address rule.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sdk/src/net/local_address.h"
+#include "sdk/src/session/datagram_codec.h"
+#include "tests/sdk/session/session_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace session_datagram;
+
+// Steps the virtual time in ticks until the test's condition holds.
+bool RunUntil(JoinedPair& pair, const std::function<bool()>& done, int ticks = 3000)
+{
+    for (int i = 0; i < ticks; ++i) {
+        pair.net.Pump();
+        pair.host.Settle();
+        pair.bob.Settle();
+        if (done()) return true;
+        pair.clock.Advance(100);
+        pair.host.game->Tick();
+        pair.bob.game->Tick();
+    }
+    return false;
+}
+
+TEST(GameSession, AJoinedMemberAndTheHostSeeEachOther)
+{
+    JoinedPair pair;
+    ASSERT_TRUE(pair.joined) << ::testing::PrintToString(pair.bob.sink.Lines());
+    EXPECT_EQ(pair.bob.sink.Lines(), (std::vector<std::string>{"OnJoinAccepted 1", "OnPlayerJoined 0 alice",
+                                                                "OnPlayerJoined 1 bob"}));
+    EXPECT_EQ(pair.host.sink.Lines(), (std::vector<std::string>{"ApproveJoin bob", "OnPlayerJoined 1 bob"}));
+    uint32_t count = 0;
+    ASSERT_EQ(pair.host.session->GetPlayerCount(&count), kTavoOk);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(pair.host.session->IsHost(), kTavoOk);
+    EXPECT_EQ(pair.bob.session->IsHost(), kTavoFailed);
+    const char* name = nullptr;
+    ASSERT_EQ(pair.bob.session->GetPlayerName(0, &name), kTavoOk);
+    EXPECT_STREQ(name, "alice");
+}
+
+// A join request as a stranger would send it.
+std::vector<uint8_t> JoinRequestWire(uint32_t version = kLibraryVersion, const char* password = "pw",
+                                     const char* player = "eve")
+{
+    JoinRequest request{};
+    request.header.type = kJoinRequest;
+    request.header.sessionId = kHarnessSession;
+    request.applicationIdA = kHarnessAppA;
+    request.applicationIdB = kHarnessAppB;
+    request.libraryVersion = version;
+    session_datagram::SetText(request.sessionName, "MOOR");
+    session_datagram::SetText(request.password, password);
+    session_datagram::SetText(request.playerName, player);
+    return CompressForWire(Pack(request));
+}
+
+// The result of the join reply sent to the port, or -1 when none came.
+int64_t ReplyTo(LoopNet& net, uint16_t port)
+{
+    std::vector<LoopNet::Packet> packets = net.TakeOutbox(port);
+    for (const LoopNet::Packet& packet : packets) {
+        Received received = ReceiveFromWire(packet.bytes.data(), packet.bytes.size(), kHarnessSession);
+        if (received.fault == Fault::None && Unpack<Header>(received.bytes).type == kJoinReply)
+            return Unpack<JoinReply>(received.bytes).result;
+    }
+    return -1;
+}
+
+TEST(GameSession, JoinRequestsThatFailATestAreRefusedWithTheirCode)
+{
+    os::VirtualClock clock(1000, os::VirtualClock::Mode::Manual);
+    LoopNet net;
+    HarnessMember host(net, 6112, &clock);
+    ASSERT_EQ(host.HostSession(), kTavoOk);
+    struct Row {
+        const char* label;
+        std::vector<uint8_t> wire;
+        uint16_t fromPort;
+        int64_t code;
+    };
+    const Row rows[] = {
+        {"another library version", JoinRequestWire(0x10020421), 7000, kTavoWrongVersion},
+        {"wrong password", JoinRequestWire(kLibraryVersion, "PX"), 7001, kTavoWrongPassword},
+        {"password in another case", JoinRequestWire(kLibraryVersion, "PW"), 7002, 0},
+        {"from the host's own socket", JoinRequestWire(), 6112, -1},
+    };
+    for (const Row& row : rows) {
+        host.game->Receive(row.wire.data(), row.wire.size(), kHarnessLoopback, row.fromPort);
+        net.Pump();
+        EXPECT_EQ(ReplyTo(net, row.fromPort), row.code) << row.label;
+    }
+    // The request from its own port would be answered to itself: it is refused, not accepted.
+    host.Settle();
+    EXPECT_EQ(host.sink.Count("ApproveJoin"), 1u);
+    uint32_t count = 0;
+    host.session->GetPlayerCount(&count);
+    EXPECT_EQ(count, 2u);
+}
+
+TEST(GameSession, TheSixtyFifthPlayerIsRefusedAndACopyOfARequestIsNotASecondPlayer)
+{
+    os::VirtualClock clock(1000, os::VirtualClock::Mode::Manual);
+    LoopNet net;
+    HarnessMember host(net, 6112, &clock);
+    ASSERT_EQ(host.HostSession(), kTavoOk);
+    for (uint16_t i = 0; i < 63; ++i) {
+        const std::vector<uint8_t> wire = JoinRequestWire(kLibraryVersion, "pw", ("p" + std::to_string(i)).c_str());
+        host.game->Receive(wire.data(), wire.size(), kHarnessLoopback, static_cast<uint16_t>(7000 + i));
+        host.game->Receive(wire.data(), wire.size(), kHarnessLoopback, static_cast<uint16_t>(7000 + i));
+        net.Pump();
+        ASSERT_EQ(ReplyTo(net, static_cast<uint16_t>(7000 + i)), 0) << i;
+    }
+    uint32_t count = 0;
+    host.session->GetPlayerCount(&count);
+    EXPECT_EQ(count, 64u);
+    const std::vector<uint8_t> wire = JoinRequestWire(kLibraryVersion, "pw", "late");
+    host.game->Receive(wire.data(), wire.size(), kHarnessLoopback, 8000);
+    net.Pump();
+    EXPECT_EQ(ReplyTo(net, 8000), kTavoSessionFull);
+    host.session->GetPlayerCount(&count);
+    EXPECT_EQ(count, 64u);
+}
+
+TEST(GameSession, AJoinWithoutAnswerTimesOutAfterFifteenSeconds)
+{
+    os::VirtualClock clock(1000, os::VirtualClock::Mode::Manual);
+    LoopNet net;
+    HarnessMember bob(net, 6113, &clock);
+    bob.JoinSession(9999, "bob");
+    net.Pump();
+    clock.Advance(14900);
+    bob.game->Tick();
+    bob.Settle();
+    EXPECT_EQ(bob.sink.Count("OnJoinRefused"), 0u);
+    clock.Advance(100);
+    bob.game->Tick();
+    ASSERT_TRUE(bob.sink.WaitFor("OnJoinRefused 0x8000000e"));
+    EXPECT_EQ(bob.game->State(), CTavoGame::kIdle);
+}
+
+TEST(GameSession, UnderLossAThousandSequencedMessagesArriveOnceEachInOrder)
+{
+    for (uint64_t seed : {7, 8, 9}) {
+        JoinedPair pair;
+        ASSERT_TRUE(pair.joined);
+        pair.net.SetFaults(20, 10, true, seed);
+        for (int i = 0; i < 1000; ++i) {
+            const std::string text = "m" + std::to_string(i);
+            ASSERT_EQ(pair.bob.session->SendData(kTavoInSequence, static_cast<uint32_t>(text.size()), text.data()),
+                      kTavoOk);
+        }
+        uint32_t mostResends = 0;
+        ASSERT_TRUE(RunUntil(pair, [&] {
+            mostResends = std::max(mostResends, pair.bob.game->ResendsInLastTick());
+            return pair.host.sink.Count("OnGameData") >= 1000;
+        })) << "seed " << seed << ": " << pair.host.sink.Count("OnGameData") << " arrived";
+        EXPECT_GT(pair.net.Dropped(), 100u);
+        EXPECT_LE(mostResends, CTavoPlayer::kResendsPerTick);
+        std::vector<std::string> expected;
+        for (int i = 0; i < 1000; ++i) expected.push_back("OnGameData 1 m" + std::to_string(i));
+        std::vector<std::string> data;
+        for (const std::string& line : pair.host.sink.Lines())
+            if (line.rfind("OnGameData", 0) == 0) data.push_back(line);
+        EXPECT_EQ(data, expected) << "seed " << seed;
+        EXPECT_EQ(pair.host.sink.Count("OnPlayerLeft"), 0u);
+    }
+}
+
+} // namespace
