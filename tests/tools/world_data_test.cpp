@@ -97,7 +97,12 @@ TEST_F(GeneratedData, HouseTypesFitTheirRoles)
     // Mines yield, outdoor workers and the barracks have their workers, the storehouse holds.
     for (int t : {3, 4, 5}) EXPECT_NE(+(HouseTypes::Get(uint32_t(t))->outputs[0]), 255) << t;
     for (int t : {6, 8, 9, 14, 28}) EXPECT_TRUE(+(HouseTypes::Get(uint32_t(t))->HasWorker())) << t;
-    EXPECT_EQ(+(HouseTypes::Get(6)->workerType), 8);  // the fisher
+    // Outdoor work goes by the worker's type: woodcutter 1, field worker 4, fisher 8, stone
+    // cutter 10; miners are 2 and herders 3.
+    struct Worker {
+        uint8_t house, unit;
+    } workers[] = {{9, 1}, {8, 4}, {28, 4}, {6, 8}, {14, 10}, {3, 2}, {4, 2}, {5, 2}, {12, 3}, {16, 3}};
+    for (const Worker& w : workers) EXPECT_EQ(+(HouseTypes::Get(w.house)->workerType), w.unit) << +w.house;
     EXPECT_EQ(+(HouseTypes::Get(21)->workerType), 13);  // recruits
     EXPECT_TRUE(HasInput(*HouseTypes::Get(13), 7));  // the school trains for ware 7
     for (int t : {12, 16}) EXPECT_NE(+(HouseTypes::Get(uint32_t(t))->inputs[0]), 255) << t;

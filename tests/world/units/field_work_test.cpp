@@ -223,3 +223,28 @@ TEST_F(FieldWork, AStoneCutterCutsTheRockNorthOrGoesHomeAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldWork, ALodgeSendsItsWoodcutterToATreeAndGetsTheLogs)
+{
+    MapElement& tree = *MapElementTable::Edit(41);
+    tree.cuttable = 1;
+    tree.animation.frameCount = 4;
+    MapElementTable::Edit(42)->afterCut = 43;
+    HouseTypes::Edit(9)->workerType = 1;
+    HouseTypes::Edit(9)->outputs[0] = 0;
+    At(36, 14).element = 41;
+    map->RecomputeAll();
+    home = Place(9, 30);
+    House& lodge = *houses.Get(home);
+    worker = Person(1, 30, kRoadRow + 1);
+    W().home = home;
+    units.GoInside(home, worker);
+    lodge.state = HouseState::kWorking;
+    lodge.timer = 0;
+    ASSERT_TRUE(RunUntil(3000, [&] { return lodge.wares.outputStock[0] > 0; }));
+    EXPECT_EQ(+At(36, 14).element, 43) << "felled where the lodge sent it";
+}
+
+}  // namespace
