@@ -76,6 +76,19 @@ TEST(Hmdata, WritesTheDataFolderAndBothTextLibraries)
         ASSERT_NE(library.Get(c.id), nullptr) << c.game_path;
         EXPECT_GT(std::string(library.Get(c.id)).size(), 0u);
     }
+    // The interface's names: house 1 + type, ware 40 + ware, person 70 + type.
+    TextLibrary game;
+    game.LoadFile((out.path().string() + "\\data\\misc\\text.lib").c_str());
+    const std::map<uint16_t, std::string> names = {
+        {1, "Well"},  {12, "Storehouse"}, {29, "Vineyard"},     {40, "Logs"},
+        {67, "Wine"}, {70, "Serf"},       {84, "Militia"},      {99, "Siege crew"},
+    };
+    for (const auto& [id, name] : names) {
+        ASSERT_NE(game.Get(id), nullptr) << id;
+        EXPECT_EQ(game.Get(id), name) << id;
+    }
+    EXPECT_EQ(game.Get(30), nullptr) << "no house type 29";
+    EXPECT_EQ(game.Get(100), nullptr) << "no person type 30";
 }
 
 TEST(Hmdata, FailsWhenTheOutputFolderIsAFile)

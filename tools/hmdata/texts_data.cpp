@@ -1,12 +1,17 @@
 // The menu texts "data\misc\setup.lib" and the in-game texts "data\misc\text.lib".
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/resources/text_library.h"
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/menus_data.h"
+#include "tools/hmdata/world_content.h"
 
 namespace {
 
@@ -120,6 +125,20 @@ const NumberedText kGameTexts[] = {
     {539, "Victory."},
 };
 
+// The names the interface shows: houses at 1 + type, wares at 40 + ware, people at 70 + type.
+std::vector<std::pair<uint16_t, std::string>> GameNames()
+{
+    auto capitalised = [](std::string name) {
+        if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+        return name;
+    };
+    std::vector<std::pair<uint16_t, std::string>> names;
+    for (int t = 0; t < content::kHouseTypes; ++t) names.emplace_back(uint16_t(1 + t), capitalised(content::kHouses[t].name));
+    for (int w = 0; w < content::ware::kCount; ++w) names.emplace_back(uint16_t(40 + w), capitalised(content::kWareNames[w]));
+    for (int u = 0; u < 30; ++u) names.emplace_back(uint16_t(70 + u), capitalised(content::kUnits[u].name));
+    return names;
+}
+
 // Texts of `later` replace those of `texts` at the same id.
 template <size_t N>
 bool WriteLibrary(const DataOut& out, const char* game_path, const NumberedText (&texts)[N],
@@ -143,5 +162,5 @@ bool WriteLibrary(const DataOut& out, const char* game_path, const NumberedText 
 bool WriteTexts(const DataOut& out)
 {
     return WriteLibrary(out, "data\\misc\\setup.lib", kMenuTexts, MenuPageTexts()) &&
-           WriteLibrary(out, "data\\misc\\text.lib", kGameTexts);
+           WriteLibrary(out, "data\\misc\\text.lib", kGameTexts, GameNames());
 }
