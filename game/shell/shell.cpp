@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/menus/front_end.h"
+#include "game/online/tavo_library.h"
 #include "game/play/command_cursor.h"
 #include "game/play/map_view_area.h"
 #include "game/play/minimap_control.h"
@@ -518,6 +520,12 @@ int WinMain()
     platform::InstallQuitSignals();
     g_app.quitPosted = false;
     g_session->SetHost(&g_gameHost);
+    // The game does not start without its import of the service library.
+    std::string missing;
+    if (!online::LoadTavoLibrary(missing)) {
+        os::ShowErrorBox("Hearthmoor", ("The program cannot start: " + missing + " is missing.").c_str());
+        return kExitNoWindowOrGame;
+    }
     if (!CreateMainWindow()) return kExitNoWindowOrGame;
     g_app.menuTexts = new TextLibrary();
     g_app.menuTexts->LoadFile("data\\misc\\setup.lib");
