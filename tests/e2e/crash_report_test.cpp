@@ -24,6 +24,9 @@ TEST(ProgramCrash, SegfaultOfTheGameAppendsAReportBesideTheProgram)
     // A copy of the program, so that its report lands in the test's folder.
     const std::filesystem::path program = dir.path() / "hearthmoor";
     std::filesystem::copy_file(HM_PROGRAM, program);
+    // The program imports the service library from its own folder.
+    std::filesystem::copy_file(std::filesystem::path(HM_PROGRAM).parent_path() / "libtavo.so",
+                               dir.path() / "libtavo.so");
     const std::string folder = dir.path().string();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
