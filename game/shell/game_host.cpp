@@ -1,7 +1,9 @@
 #include "game/shell/game_host.h"
 
 #include "game/play/command_cursor.h"
+#include "game/play/control_panel.h"
 #include "game/play/map_view_area.h"
+#include "game/play/message_panel.h"
 #include "game/play/minimap_control.h"
 #include "game/play/play_screen.h"
 #include "game/resources/display_tables.h"
@@ -110,7 +112,7 @@ void GameHost::CreatePlayScreen()
     links.worldRenderer = worldRenderer.get();
     links.cursor = g_commandCursor;
     for (int i = 0; i < kFonts; ++i) links.fonts[size_t(i)] = &fonts[i];
-    links.makeMessagePanel = [] { return new standin::MessagePanel(); };
+    links.makeMessagePanel = [] { return new MessagePanel(g_setupOptions.resolution); };
     links.playSound = [](uint16_t sound) {
         if (g_app.soundSystem) g_app.soundSystem->Play(sound);
     };
@@ -126,7 +128,7 @@ void GameHost::FreeInterface()
 {
     delete g_playScreen;
     g_playScreen = nullptr;
-    standin::g_controlPanel = nullptr;
+    g_controlPanel = nullptr;
     mapViewArea = nullptr;
     minimapControl = nullptr;
     delete g_commandCursor;
@@ -197,6 +199,7 @@ void GameHost::MapReplaced()
 
 void GameHost::GameLoaded(uint8_t viewX, uint8_t viewY)
 {
+    if (g_controlPanel) g_controlPanel->SetPlayer(g_session->localPlayer());
     if (g_playScreen) {
         g_playScreen->cornerRedraw = 1;
         g_playScreen->RefreshMessageButtons();
@@ -220,7 +223,7 @@ FrameState GameHost::Frame() const
 {
     FrameState f;
     f.localPlayer = g_session->localPlayer();
-    f.highlightedGroup = standin::g_controlPanel ? standin::g_controlPanel->HighlightedGroup() : kNoGroup;
+    f.highlightedGroup = g_controlPanel ? g_controlPanel->HighlightedGroup() : kNoGroup;
     f.clock = g_session->image.header.tick;
     if (g_commandCursor && g_commandCursor->mode == CommandCursor::kPlacement && g_pointerTile) {
         f.placement.mode = 1;
@@ -246,7 +249,7 @@ void GameHost::RefreshPlayerLabels()
 
 void GameHost::ShowDemolishPage(uint16_t house)
 {
-    if (standin::g_controlPanel) standin::g_controlPanel->ShowPage(kDemolishPage, house);
+    if (g_controlPanel) g_controlPanel->ShowPage(kDemolishPage, house);
     if (g_commandCursor) g_commandCursor->Cancel();
 }
 

@@ -7,6 +7,7 @@
 #include "game/menus/front_end.h"
 #include "game/online/tavo_library.h"
 #include "game/play/command_cursor.h"
+#include "game/play/control_panel.h"
 #include "game/play/map_view_area.h"
 #include "game/play/minimap_control.h"
 #include "game/play/play_screen.h"
@@ -165,14 +166,35 @@ void AddZone(uint16_t id, const SYS_RECT& rect, uint8_t hot_key, uint16_t flags)
     g_playScreen->AddControl(zone);
 }
 
+ControlPanelLinks ControlPanelLinksOfShell()
+{
+    ControlPanelLinks links;
+    links.cursor = g_commandCursor;
+    links.mouse = Mouse();
+    links.playSpeech = [](uint8_t type, uint8_t kind) {
+        if (g_app.soundSystem) g_app.soundSystem->PlayUnitSpeech(type, kind, -1, -1);
+    };
+    links.loadPalette = [](uint8_t brightness) {
+        if (!g_displayTables) return;
+        g_displayTables->LoadPalette(brightness);
+        g_gameHost.UploadPalette();
+    };
+    links.saveSettings = [] { WriteSetupCfg(); };
+    links.applyVolumes = [] { ApplyVolumes(); };
+    links.stopMusic = [] { StopMusic(); };
+    links.startMusic = [] { StartMusic(); };
+    links.musicFadeIn = [] { MusicFadeIn(); };
+    links.nextTrack = [] { NextMusicTrack(); };
+    return links;
+}
+
 void AddPlayScreenControls(const ScreenMode& mode, const PanelOrigin& origin)
 {
     if (!g_playScreen) return;
-    auto* panel = new standin::ControlPanel();
-    const SYS_RECT area = SYS_RECT::FromSize(origin.x, origin.y, mode.mapViewX, 448);
-    panel->Init(area.left, area.top, area.right, area.bottom, 1);
-    panel->panelFlags = SYS_PANEL_TRANSPARENT;
-    standin::g_controlPanel = panel;
+    const SYS_RECT area = SYS_RECT::FromSize(origin.x, origin.y, mode.mapViewX, ControlPanel::kHeight);
+    auto* panel = new ControlPanel(area, g_session->localPlayer());
+    panel->SetLinks(ControlPanelLinksOfShell());
+    g_controlPanel = panel;
     g_playScreen->AddPanel(panel);
     g_playScreen->links.panel = panel;
     if (g_commandCursor) {
@@ -414,9 +436,9 @@ int StartGame(uint8_t mode, uint32_t argument)
     RenderMinimap();
     g_gameHost.TerrainViewRedrawAll();
     RunMissionOrLoad(mode, argument);
-    if (standin::g_controlPanel) {
-        standin::g_controlPanel->SetPlayer(g_session->localPlayer());
-        standin::g_controlPanel->ShowPage(0, 0);
+    if (g_controlPanel) {
+        g_controlPanel->SetPlayer(g_session->localPlayer());
+        g_controlPanel->ShowPage(0, 0);
     }
     if (g_playScreen) g_playScreen->RefreshMessageButtons();
     MusicFadeIn();

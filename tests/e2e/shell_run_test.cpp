@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/play/control_panel.h"
 #include "game/play/play_screen.h"
 #include "game/menus/front_end.h"
 #include "game/shell/game_host.h"
@@ -87,14 +88,15 @@ protected:
         }
     }
 
-    // Until the control panel's quit page exists the quit control (id 27) is raised here, on
-    // the main thread, after the play screen's n-th pass; `each` runs on every pass before it.
+    // After the play screen's n-th pass the player leaves through the control panel: the
+    // menu tab, the quit page, yes. `each` runs on every pass before it, on the main thread.
     void LeaveAfterPasses(int n, std::function<void()> each = nullptr)
     {
         quit_after_passes_ = n;
         g_gameHost.beforePlayScreenTick = [this, n, each] {
             if (each) each();
-            if (++passes_ == n && g_playScreen) g_playScreen->HandleCommand(27, SYS_GUI_EVENT_CLICK, 0);
+            if (++passes_ != n || !g_controlPanel) return;
+            for (uint16_t id : {67, 72, 73}) g_controlPanel->HandleEvent(id, SYS_GUI_EVENT_CLICK, 0);
         };
     }
 

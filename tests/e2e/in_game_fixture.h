@@ -1,0 +1,84 @@
+#pragma once
+// A running mission in process: generated data in a folder of the test's own, the headless
+// display at 1024 x 768, scripted input, a virtual clock and the game started through the
+// shell's StartGame.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/play/control_panel.h"
+#include "game/play/play_screen.h"
+#include "game/shell/game_host.h"
+#include "game/shell/setup_options.h"
+#include "game/shell/shell.h"
+#include "platform/display/headless_display.h"
+#include "platform/input/scripted_input.h"
+#include "platform/os/clock.h"
+#include "tests/support/temp_dir.h"
+#include "world/session/game_session.h"
+
+class InGame : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+
+    void SetUp() override
+    {
+        std::filesystem::copy(std::filesystem::path(HM_TEST_DATA_DIR) / "data", dir_.path() / "data",
+                              std::filesystem::copy_options::recursive);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        os::SetCurrentClock(&clock_);
+        g_setupOptions = SetupOptions{};
+        g_setupOptions.resolution = 1;
+        SYS_RECT screen;
+        screen.Set(0, 0, kWidth, kHeight);
+        g_app.window = platform::MainWindow::CreateHeadless(kWidth, kHeight);
+        g_app.display = new SYS_DISPLAY();
+        ASSERT_TRUE(g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen));
+        auto input = std::make_unique<platform::ScriptedInput>();
+        script_ = input.get();
+        g_app.input = new SYS_INPUT();
+        g_app.input->Create(std::move(input), screen, nullptr);
+        g_session->SetHost(&g_gameHost);
+    }
+    void TearDown() override
+    {
+        if (g_appState == kAppInGame) EndGame();
+        g_appState = kAppBetweenSessions;
+        ShutdownSystems();
+        g_app.window.reset();
+        os::SetCurrentClock(nullptr);
+        g_setupOptions = SetupOptions{};
+        std::filesystem::current_path(previous_);
+    }
+
+    bool Start(uint32_t mission)
+    {
+        if (!StartGame(0, mission)) return false;
+        g_appState = kAppInGame;
+        return g_controlPanel != nullptr;
+    }
+    platform::HeadlessDisplay& Device() { return *static_cast<platform::HeadlessDisplay*>(g_app.display->device()); }
+    // A whole frame drawn afresh.
+    void DrawFullFrame()
+    {
+        g_session->image.header.interfaceRedraw = 1;
+        g_playScreen->fullRedraw = 1;
+        g_app.display->DrawFrame(DrawGameFrame);
+    }
+    // With HM_SHOT_DIR set, the screen goes there as a picture for the eye.
+    void Shot(const std::string& name)
+    {
+        if (const char* where = std::getenv("HM_SHOT_DIR")) Device().DumpFrame(std::string(where) + "/" + name + ".ppm");
+    }
+
+    TempDir dir_;
+    std::filesystem::path previous_;
+    os::VirtualClock clock_{5000, os::VirtualClock::Mode::Auto};
+    platform::ScriptedInput* script_ = nullptr;
+};
