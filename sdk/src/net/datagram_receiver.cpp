@@ -6,7 +6,18 @@
 #include <unistd.h>
 
 #include "platform/net/socket_api.h"
+#include "platform/os/clock.h"
 #include "sdk/src/net/game_data_socket.h"
+
+namespace {
+
+uint32_t WordAt(const uint8_t* bytes, size_t at)
+{
+    return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
+           (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+} // namespace
 
 CDatagramReceiver::CDatagramReceiver(CGameDataSocket& socket)
     : socket_(socket), stopFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -55,10 +66,13 @@ void CDatagramReceiver::ReceiveWaiting(int fd)
             return;
         }
         if (static_cast<size_t>(n) < kHeaderBytes) continue;
-        const uint32_t type = static_cast<uint32_t>(datagram[0]) | (static_cast<uint32_t>(datagram[1]) << 8) |
-                              (static_cast<uint32_t>(datagram[2]) << 16) |
-                              (static_cast<uint32_t>(datagram[3]) << 24);
-        if (type == kPing) {
+        const uint32_t type = WordAt(datagram, 0);
+        if (type == kPingAnswer) {
+            const uint32_t sent = WordAt(datagram, 4);
+            const uint32_t kind = WordAt(datagram, 8);
+            if (pingThread_ && kind >= kFirstPingKind && kind <= 0x7FFFFFFFu)
+                pingThread_->PostResult(static_cast<int32_t>(kind), address, os::TickCount() - sent);
+        } else if (type == kPing) {
             datagram[0] = static_cast<uint8_t>(kPingAnswer);
             net::SendTo(fd, datagram, static_cast<size_t>(n), address, port, error);
             pingsAnswered_.fetch_add(1);

@@ -35,6 +35,10 @@ public:
     uint32_t PingsAnswered() const { return pingsAnswered_.load(); }
     // Set before the thread starts; null drops what is not a ping.
     void SetTaker(CDatagramTaker* taker) { taker_ = taker; }
+    // Answers to the lobby's address pings become results of this thread (set before the start).
+    void SetPingResults(CWorkerThread* pingThread) { pingThread_ = pingThread; }
+    // Only address pings carry kinds from here on; the lower ones are the lobby's own requests.
+    static constexpr uint32_t kFirstPingKind = 1000;
 
 private:
     void ReceiveWaiting(int fd);
@@ -43,4 +47,5 @@ private:
     int stopFd_ = -1;
     std::atomic<uint32_t> pingsAnswered_{0};
     CDatagramTaker* taker_ = nullptr;
+    CWorkerThread* pingThread_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "sdk/src/base/named_lock.h"
 #include "sdk/src/base/thread_pool.h"
 #include "sdk/src/lobby/lobby_client.h"
+#include "sdk/src/lobby/ping_thread.h"
 #include "sdk/src/lobby/temp_file_cache.h"
 #include "sdk/src/net/datagram_receiver.h"
 #include "sdk/src/net/game_data_socket.h"
@@ -123,6 +124,7 @@ void TavoStartup()
     s.sessions = new CSessionServices(*s.dispatcherPool, *s.gameDataSocket, s.lobbyClient->PollThread());
     s.receiver = new CDatagramReceiver(*s.gameDataSocket);
     s.receiver->SetTaker(s.sessions);
+    s.receiver->SetPingResults(s.lobbyClient->PingThread());
     s.receiver->Start();
 }
 

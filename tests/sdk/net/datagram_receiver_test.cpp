@@ -8,6 +8,7 @@
 #include "platform/net/socket_api.h"
 #include "sdk/src/net/game_data_socket.h"
 #include "tests/sdk/service/loaded_tavo.h"
+#include "tests/sdk/wait_until.h"
 
 namespace {
 
@@ -47,6 +48,46 @@ TEST(DatagramReceiver, AnswersPingsWithTheirBytesAndDropsTheRest)
     expected[0] = 1;
     EXPECT_EQ(Answer(peer, 3000), expected);
     EXPECT_TRUE(Answer(peer, 100).empty()) << "only the ping is answered";
+    receiver.Stop();
+    net::CloseSocket(peer);
+}
+
+class ResultCollector : public CWorkerThread {
+public:
+    void OnStart() override {}
+    void OnStop() override {}
+};
+
+TEST(DatagramReceiver, PingAnswersOfAddressPingKindsBecomePingResults)
+{
+    CGameDataSocket socket;
+    ASSERT_TRUE(socket.BindPort(FreeUdpPort()));
+    CDatagramReceiver receiver(socket);
+    ResultCollector pings;
+    receiver.SetPingResults(&pings);
+    ASSERT_TRUE(receiver.Start());
+    int error = 0;
+    const int peer = net::OpenSocket(SOCK_DGRAM, error);
+    ASSERT_TRUE(net::Bind(peer, 0x7F000001, 0, error));
+    // Kinds below 1000 are the lobby's own requests: an answer from outside may not fake them.
+    for (uint32_t kind : {2u, 999u, 1000u}) {
+        std::vector<uint8_t> answer(20, 0);
+        answer[0] = 1;
+        const uint32_t sent = os::TickCount() - 5;
+        for (int i = 0; i < 4; ++i) {
+            answer[4 + i] = static_cast<uint8_t>(sent >> (8 * i));
+            answer[8 + i] = static_cast<uint8_t>(kind >> (8 * i));
+        }
+        net::SendTo(peer, answer.data(), answer.size(), 0x7F000001, socket.BoundPort(), error);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return pings.ResultEvent().IsSet(); }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto result = pings.TakeResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->kind, 1000);
+    EXPECT_EQ(result->value, 0x7F000001u);
+    EXPECT_GE(result->result, 5u);
+    EXPECT_FALSE(pings.TakeResult().has_value());
     receiver.Stop();
     net::CloseSocket(peer);
 }
