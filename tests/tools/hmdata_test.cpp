@@ -88,7 +88,9 @@ TEST(Hmdata, WritesTheDataFolderAndBothTextLibraries)
         EXPECT_EQ(game.Get(id), name) << id;
     }
     EXPECT_EQ(game.Get(30), nullptr) << "no house type 29";
-    EXPECT_EQ(game.Get(100), nullptr) << "no person type 30";
+    // From 100 on the citizens' descriptions (100 + type) take the place of animal names.
+    ASSERT_NE(game.Get(100), nullptr);
+    EXPECT_STRNE(game.Get(100), game.Get(70)) << "the serf's description, not a name";
 }
 
 TEST(Hmdata, FailsWhenTheOutputFolderIsAFile)
