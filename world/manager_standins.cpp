@@ -2,7 +2,6 @@
 #include "world/map/terrain_map.h"
 #include "world/map/terrain_editor.h"
 
-#include "world/units/projectile_pool.h"
 #include "world/players/player_stats.h"
 
 #include <string>
@@ -42,13 +41,6 @@ void Log(const std::string& line)
     if (g_onCall) g_onCall(line);
 }
 
-// The pool is real; this stays so that the logged tick shows where it runs.
-void ProjectilesTick()
-{
-    Call("ProjectilePool::Tick");
-    if (g_projectilePool) g_projectilePool->Tick();
-}
-void GroupsTick() { Call("GroupPool::Tick"); }
 // The house pool is real; these two stay so that the logged tick shows where it runs.
 void HousesTickSounds()
 {
@@ -78,16 +70,6 @@ void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount)
 }
 
 
-void GroupOrder(const char* order, uint16_t group) { Call(order, {group}); }
-void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing)
-{
-    Call("Group::Walk", {group, x, y, facing});
-}
-void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y)
-{
-    Call("Group::AttackPosition", {group, x, y});
-}
-
 
 void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type)
 {
@@ -109,7 +91,6 @@ void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type)
     Call("PlayerStats::SiteRemoved", {owner, type});
     if (g_playerStats) g_playerStats->SiteRemoved(owner, type);
 }
-void GroupsCancelAttackHouse(uint16_t house) { Call("Group::CancelAttackHouse", {house}); }
 void AiOnHouseBuilt(uint8_t player, uint16_t house) { Call("Ai::OnHouseBuilt", {player, house}); }
 void AiArmyDropHouseOrders(uint8_t player, uint16_t house) { Call("AiArmy::DropHouseOrders", {player, house}); }
 void AiBuilderRestartSite(uint8_t player, uint16_t house) { Call("AiBuilder::RestartSite", {player, house}); }

@@ -19,8 +19,6 @@ extern std::function<void(const std::string&)> g_onCall;
 void Log(const std::string& line);
 
 // Tick work of later managers.
-void ProjectilesTick();
-void GroupsTick();
 void HousesTickSounds();
 void HousesTick();
 
@@ -33,19 +31,12 @@ void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, b
                            uint16_t plan);
 void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount);
 
-// Units and groups.
-void GroupOrder(const char* order, uint16_t group);
-void GroupWalk(uint16_t group, uint8_t x, uint8_t y, uint8_t facing);
-void GroupAttackPosition(uint16_t group, uint8_t x, uint8_t y);
-
-
 // What houses, plans, stores and transport jobs ask of player statistics, units, groups,
 // computer players, house work and the interface.
 void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type);
 void PlayerStatsHouseRemoved(uint8_t owner, uint8_t type);
 void PlayerStatsSiteStarted(uint8_t owner, uint8_t type);
 void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type);
-void GroupsCancelAttackHouse(uint16_t house);
 void AiOnHouseBuilt(uint8_t player, uint16_t house);
 void AiArmyDropHouseOrders(uint8_t player, uint16_t house);
 void AiBuilderRestartSite(uint8_t player, uint16_t house);

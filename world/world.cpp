@@ -166,7 +166,22 @@ bool GroupCountersFit(const GroupPool& groups)
 {
     for (int p = 0; p < GroupPool::kPlayers; ++p) {
         if (groups.groupCount[p] > groups.pool().capacity()) return false;
-        if (groups.tickCursor[p] >= groups.pool().capacity()) return false;
+        // 0xFFFF is what deleting the group at the cursor leaves.
+        if (groups.tickCursor[p] >= groups.pool().capacity() && groups.tickCursor[p] != kNoGroup) return false;
+    }
+    return true;
+}
+
+// Every member of a used group is a used soldier of its owner that names the group back.
+bool GroupMembersMatch(GroupPool& groups, UnitPool& units)
+{
+    for (uint32_t i = 0; i < groups.pool().capacity(); ++i) {
+        const Group* g = groups.GetUsed(uint16_t(i));
+        if (!g) continue;
+        for (int k = 0; k < g->memberCount; ++k) {
+            const Unit* u = units.GetUsed(g->members[k]);
+            if (!u || !u->IsSoldier() || u->owner != g->owner || u->GroupId() != i) return false;
+        }
     }
     return true;
 }
@@ -186,7 +201,9 @@ bool ReadState(ByteReader& in, SavedState& out)
     out.commands = std::make_unique<CommandQueue>();
     if (!out.commands->Load(in)) return false;
     if (!(out.plans = ReadPool<PlanPool>(in))) return false;
-    if (!(out.groups = ReadPool<GroupPool>(in)) || !GroupCountersFit(*out.groups)) return false;
+    if (!(out.groups = ReadPool<GroupPool>(in)) || !GroupCountersFit(*out.groups) ||
+        !GroupMembersMatch(*out.groups, *out.units))
+        return false;
     out.projectiles = std::make_unique<ProjectilePool>();
     if (!out.projectiles->Load(in) || !out.projectiles->TargetsInside(*out.map)) return false;
     if (!(out.houses = ReadPool<HousePool>(in))) return false;

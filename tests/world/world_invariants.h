@@ -156,9 +156,42 @@ inline std::string HouseCounts()
     return "";
 }
 
+// Member lists are packed and name used soldiers of the owner that name the group back; a
+// soldier names a used group that lists it, or none; each owner's count is its used groups.
+inline std::string Groups()
+{
+    if (!g_groupPool || !g_unitPool) return "";
+    uint32_t used[GroupPool::kPlayers] = {};
+    const ObjectPool& pool = g_groupPool->pool();
+    for (uint32_t i = 0; i < pool.capacity(); ++i) {
+        const Group* g = g_groupPool->GetUsed(uint16_t(i));
+        if (!g) continue;
+        if (g->owner >= GroupPool::kPlayers) return Say("group with no player for owner", i);
+        ++used[g->owner];
+        for (int m = 0; m < kGroupMaxMembers; ++m) {
+            if ((g->members[m] == kNoUnit) != (m >= g->memberCount)) return Say("member list not packed, group", i);
+            if (m >= g->memberCount) continue;
+            const Unit* u = g_unitPool->GetUsed(g->members[m]);
+            if (!u || !u->IsSoldier() || u->owner != g->owner || u->GroupId() != i)
+                return Say("group lists a unit that is not its soldier", i);
+        }
+    }
+    for (int p = 0; p < GroupPool::kPlayers; ++p) {
+        if (used[p] != g_groupPool->groupCount[p]) return Say("group count differs from the used groups, player", p);
+    }
+    const ObjectPool& units = g_unitPool->pool();
+    for (uint32_t i = 0; i < units.capacity(); ++i) {
+        const Unit* u = g_unitPool->GetUsed(uint16_t(i));
+        if (!u || !u->IsSoldier() || u->GroupId() == kNoGroup) continue;
+        const Group* g = g_groupPool->GetUsed(u->GroupId());
+        if (!g || !g->HasMember(uint16_t(i))) return Say("soldier names a group that does not list it", i);
+    }
+    return "";
+}
+
 inline std::string Check()
 {
-    for (auto check : {TilesAndUnits, HouseChains, RoutesJobsAndPlans, HouseCounts}) {
+    for (auto check : {TilesAndUnits, HouseChains, RoutesJobsAndPlans, HouseCounts, Groups}) {
         std::string e = check();
         if (!e.empty()) return e;
     }

@@ -10,6 +10,7 @@
 #include "world/manager_standins.h"
 #include "world/houses/special_houses.h"
 #include "world/map/map_cursor.h"
+#include "world/units/group_pool.h"
 #include "world/units/route_pool.h"
 #include "world/houses/store_pool.h"
 #include "world/map/terrain_editor.h"
@@ -494,7 +495,7 @@ void HousePool::ReleaseUnitsOf(uint16_t id)
         if (const House* h = GetUsed(id)) g_terrainEditor->ClearHouseTiles(h->x, h->y, h->type);
     }
     if (g_unitPool) g_unitPool->ReleaseBuilders(id);
-    standin::GroupsCancelAttackHouse(id);
+    if (g_groupPool) g_groupPool->CancelAttackHouse(id);
     if (!g_unitPool) return;
     const ObjectPool& units = g_unitPool->pool();
     for (uint32_t i = 0; i <= units.highestUsed() && i < units.capacity(); ++i) {

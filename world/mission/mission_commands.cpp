@@ -4,7 +4,6 @@
 #include "world/mission/mission_loader.h"
 
 #include "world/session/game_session.h"
-#include "world/manager_standins.h"
 #include "world/mission/mission_keywords.h"
 #include "world/players/player_stats.h"
 #include "world/map/terrain_map.h"
@@ -39,7 +38,6 @@ constexpr uint8_t kWineFieldSheet = 0;
 constexpr uint8_t kWineFieldGround = 55;
 constexpr uint8_t kWholeMap = 255;
 constexpr uint8_t kGroupFood = 250;
-constexpr uint8_t kKeepFacing = 255;
 constexpr uint8_t kSlots = 6;
 
 PlayerBlock* Current(MissionLoader& m)
@@ -372,13 +370,13 @@ void SendGroup(MissionLoader& m)
     if (!LastGroup(m)) return;
     // As with the walk command, a facing that names no direction keeps the current one.
     const uint8_t f = facing >= 0 && facing < 8 ? uint8_t(facing) : kKeepFacing;
-    standin::GroupWalk(m.lastGroup, uint8_t(x), uint8_t(y), f);
+    LastGroup(m)->Walk(uint8_t(x), uint8_t(y), f);
 }
 
 void AttackPosition(MissionLoader& m)
 {
     const int32_t x = m.Arg(), y = m.Arg();
-    if (LastGroup(m)) standin::GroupAttackPosition(m.lastGroup, uint8_t(x), uint8_t(y));
+    if (Group* g = LastGroup(m)) g->AttackPosition(uint8_t(x), uint8_t(y));
 }
 
 // Slot i of the lobby is player i. The table's positions are only compared with the script's

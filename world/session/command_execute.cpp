@@ -67,15 +67,17 @@ uint16_t SoldierGroup(const Args& c)
     return g_unitPool->Get(c.id(0))->GroupId();
 }
 
-void OrderSoldierGroup(const Args& c, const char* order)
+using GroupOrder = void (Group::*)();
+
+// A soldier without a group (just equipped) takes no order.
+void OrderSoldierGroup(const Args& c, GroupOrder order)
 {
-    uint16_t g = SoldierGroup(c);
-    if (g != 0xFFFF) standin::GroupOrder(order, g);
+    if (Group* g = g_groupPool ? g_groupPool->GetUsed(SoldierGroup(c)) : nullptr) (g->*order)();
 }
 
-void OrderOwnedGroup(const Args& c, const char* order)
+void OrderOwnedGroup(const Args& c, GroupOrder order)
 {
-    if (OwnedGroup(c, 0)) standin::GroupOrder(order, c.id(0));
+    if (OwnedGroup(c, 0)) (g_groupPool->Get(c.id(0))->*order)();
 }
 
 // Which order slots a house type has: workshops all four, type 23 the first two.
@@ -180,27 +182,27 @@ void Dispatch(uint8_t code, const Args& c)
     case 1:
         if (OwnedHouse(c, 0)) HouseOf(c.id(0))->ToggleRepair();
         break;
-    case 3: OrderSoldierGroup(c, "Group::Halt"); break;
+    case 3: OrderSoldierGroup(c, &Group::Halt); break;
     case 4:
         if (OwnedGroup(c, 0) && OwnedGroup(c, 1)) JoinGroups(c.id(1), c.id(0));
         break;
-    case 5: OrderSoldierGroup(c, "Group::Split"); break;
+    case 5: OrderSoldierGroup(c, &Group::Split); break;
     case 7:
         if (OwnedGroup(c, 0) && OnMap(c.byte(1), c.byte(2)) && (c.byte(3) <= 7 || c.byte(3) == 255)) {
-            standin::GroupWalk(c.id(0), c.byte(1), c.byte(2), c.byte(3));
+            g_groupPool->Get(c.id(0))->Walk(c.byte(1), c.byte(2), c.byte(3));
         }
         break;
     case 8:
         if (OwnedGroup(c, 0) && OnMap(c.byte(1), c.byte(2))) {
-            standin::GroupAttackPosition(c.id(0), c.byte(1), c.byte(2));
+            g_groupPool->Get(c.id(0))->AttackPosition(c.byte(1), c.byte(2));
         }
         break;
-    case 9: OrderSoldierGroup(c, "Group::Feed"); break;
-    case 10: OrderSoldierGroup(c, "Group::Storm"); break;
-    case 11: OrderOwnedGroup(c, "Group::TurnLeft"); break;
-    case 12: OrderOwnedGroup(c, "Group::TurnRight"); break;
-    case 13: OrderOwnedGroup(c, "Group::AddColumn"); break;
-    case 14: OrderOwnedGroup(c, "Group::RemoveColumn"); break;
+    case 9: OrderSoldierGroup(c, &Group::Feed); break;
+    case 10: OrderSoldierGroup(c, &Group::Storm); break;
+    case 11: OrderOwnedGroup(c, &Group::TurnLeft); break;
+    case 12: OrderOwnedGroup(c, &Group::TurnRight); break;
+    case 13: OrderOwnedGroup(c, &Group::AddColumn); break;
+    case 14: OrderOwnedGroup(c, &Group::RemoveColumn); break;
     case 15: Equip(c); break;
     case 16:
         if (OwnedHouse(c, 0)) g_housePool->Destroy(c.id(0));

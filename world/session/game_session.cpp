@@ -1,4 +1,6 @@
 #include "world/session/game_session.h"
+#include "world/units/group_pool.h"
+#include "world/units/projectile_pool.h"
 #include "world/units/unit_pool.h"
 
 #include "world/session/command_queue.h"
@@ -243,9 +245,9 @@ uint8_t GameSession::Tick()
     ++h.tick;
     host_->ReapFinishedSounds();
     if (g_terrainMap) g_terrainMap->ClearRedraw();
-    standin::ProjectilesTick();
+    if (g_projectilePool) g_projectilePool->Tick();
     if (g_unitPool) g_unitPool->Tick();
-    standin::GroupsTick();
+    if (g_groupPool) g_groupPool->Tick();
     standin::HousesTickSounds();
     if (uint8_t left = RunCommands()) return left;
     switch (h.tick % 10) {

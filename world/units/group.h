@@ -8,9 +8,28 @@
 constexpr uint16_t kNoGroup = 0xFFFF;
 constexpr uint8_t kFreeGroupType = 255;
 constexpr int kGroupMaxMembers = 80;
+
+// Group types.
+constexpr uint8_t kGroupMelee = 0;
+constexpr uint8_t kGroupPole = 1;
+constexpr uint8_t kGroupRanged = 2;
+constexpr uint8_t kGroupMounted = 3;
+
+// Order codes of runningOrder and postedOrder.
+constexpr uint8_t kOrderWalk = 0;
+constexpr uint8_t kOrderAttackPosition = 1;
 constexpr uint8_t kOrderAttackUnit = 2;
+constexpr uint8_t kOrderAttackHouse = 3;
 constexpr uint8_t kOrderHalt = 4;
+constexpr uint8_t kOrderTurnRight = 5;
+constexpr uint8_t kOrderTurnLeft = 6;
+constexpr uint8_t kOrderSetColumns = 7;
+constexpr uint8_t kOrderBattle = 8;
+constexpr uint8_t kOrderSplit = 9;
+constexpr uint8_t kOrderStorm = 10;
+constexpr uint8_t kOrderFeed = 12;
 constexpr uint8_t kNoOrder = 13;
+constexpr uint8_t kKeepFacing = 255;
 
 #pragma pack(push, 1)
 struct Group {
@@ -42,9 +61,23 @@ struct Group {
     void SetFacingAndColumns(uint8_t newFacing, uint16_t newColumns);
     void OnMemberLost(uint16_t unitId);
     void PostOrder(uint8_t code, uint32_t p1, uint32_t p2, uint32_t p3);
+    // Orders taken on the group's next turn; a later post replaces an earlier one.
+    void Walk(uint8_t x, uint8_t y, uint8_t walkFacing) { PostOrder(kOrderWalk, x, y, walkFacing); }
+    void AttackPosition(uint8_t x, uint8_t y) { PostOrder(kOrderAttackPosition, x, y, 0); }
     void Halt() { PostOrder(kOrderHalt, 0, 0, 0); }
-    // An attack on the unit stops: the group halts.
+    void TurnRight() { PostOrder(kOrderTurnRight, 0, 0, 0); }
+    void TurnLeft() { PostOrder(kOrderTurnLeft, 0, 0, 0); }
+    void Split() { PostOrder(kOrderSplit, 0, 0, 0); }
+    void Storm() { PostOrder(kOrderStorm, 0, 0, 0); }
+    void Feed() { PostOrder(kOrderFeed, 0, 0, 0); }
+    void AddColumn();
+    void RemoveColumn();
+    void JoinWith(Group& other) { Join(other); }
+    // An attack on the unit or house stops: the group halts.
     void CancelAttackUnit(uint16_t unitId);
+    void CancelAttackHouse(uint16_t houseId);
+    // One turn of the group: battles, storms, posted and running orders.
+    void Update();
     // The other group's members move into this one as far as they fit; an emptied group is
     // deleted. 0 for groups of another type or owner.
     int Join(Group& other);
@@ -53,6 +86,40 @@ struct Group {
     void Alert();
     // Whether the unit is listed among the members.
     bool HasMember(uint16_t unitId) const;
+
+    // Formation.
+    void FormationOrigin(int& x, int& y) const;
+    // Sends every member towards its place; 1 when all stand in place.
+    int PlaceFormation();
+    int TurnFormation();
+    void SetWantedFacing(uint8_t newFacing) { wantedFacing = newFacing; }
+    // The member nearest (x, y) within 15, fighting members first; its tile is written back.
+    int FindMemberNear(uint8_t& x, uint8_t& y) const;
+
+    // Steps of the orders.
+    int WalkTo(uint8_t x, uint8_t y);
+    void StopMembers();
+    int AimAt(uint8_t x, uint8_t y);
+    void AttackUnitStep();
+    void AttackHouseStep();
+    int SplitNow();
+    void FeedNow();
+    void ClearOrders();
+
+    // Battle.
+    int MeleeBattle();
+    int Volley();
+    void StormRow();
+    int StormStep();
+
+    // Order state by order.
+    uint8_t WalkFacing() const { return uint8_t(orderState >> 16); }
+    uint16_t Target() const { return uint16_t(orderState); }
+    uint16_t StormRowIndex() const { return uint16_t(orderState); }
+    uint16_t StormCountdown() const { return uint16_t(orderState >> 16); }
+    void SetStorm(uint16_t row, uint16_t countdown) { orderState = row | (uint32_t(countdown) << 16); }
+    // Columns as a divisor: a damaged 0 reads as 1.
+    uint16_t SafeColumns() const { return columns ? columns : 1; }
 };
 #pragma pack(pop)
 

@@ -84,12 +84,87 @@ int GroupPool::IsOwnedBy(uint16_t id, uint8_t player)
     return g && g->owner == player ? 1 : 0;
 }
 
+uint16_t GroupPool::NextGroupOf(uint8_t player) const
+{
+    const uint32_t highest = pool_.highestUsed();
+    uint32_t at = tickCursor[player];
+    // At most one lap: a count that names groups the pool does not hold cannot hang the tick.
+    for (uint32_t step = 0; step < pool_.capacity(); ++step) {
+        at = at == kNoGroup || at >= highest ? 0 : at + 1;
+        const Group* g = PoolRecord<Group>(pool_, at);
+        if (g && g->IsUsed() && g->owner == player) return uint16_t(at);
+    }
+    return kNoGroup;
+}
+
+bool GroupPool::LeaderHolds(const Group& g)
+{
+    const Unit* lead = g.leader == kNoUnit ? nullptr : MemberUnit(g.leader);
+    return lead && lead->owner == g.owner && lead->IsSoldier();
+}
+
+// A group without a valid leader goes; its members are left without a group rather than
+// naming a freed slot.
+void GroupPool::DeleteLeaderless(uint8_t player)
+{
+    Group& g = *Get(tickCursor[player]);
+    for (uint16_t m : g.members) {
+        Unit* u = MemberUnit(m);
+        if (!u || !u->IsSoldier() || u->GroupId() != g.index) continue;
+        u->SetU16At(UnitField::kGroupId, kNoGroup);
+        u->SetU8At(UnitField::kLeaderFlag, 0);
+    }
+    tickCursor[player] = Delete(tickCursor[player]);
+}
+
+void GroupPool::CancelAttackHouse(uint16_t house)
+{
+    for (uint32_t i = 0; i <= pool_.highestUsed() && i < pool_.capacity(); ++i) {
+        if (Group* g = GetUsed(uint16_t(i))) g->CancelAttackHouse(house);
+    }
+}
+
+void GroupPool::Tick()
+{
+    for (uint8_t p = 0; p < kPlayers; ++p) {
+        if (groupCount[p] == 0) continue;
+        if (g_session && !g_session->player(p).present) continue;
+        const uint16_t next = NextGroupOf(p);
+        if (next == kNoGroup) {
+            groupCount[p] = 0;
+            continue;
+        }
+        tickCursor[p] = next;
+        Group* g = Get(next);
+        if (!LeaderHolds(*g)) {
+            DeleteLeaderless(p);
+            continue;
+        }
+        g->Update();
+    }
+}
+
 void GroupPool::Save(ByteWriter& out) const
 {
     for (uint16_t c : groupCount) out.U16(c);
     for (uint16_t c : tickCursor) out.U16(c);
     pool_.Save(out);
 }
+
+namespace {
+
+// What no sequence of operations can leave in a used group.
+bool GroupRecordSound(const Group& g, uint32_t slot)
+{
+    if (g.owner >= GroupPool::kPlayers || g.groupType > kGroupMounted || g.index != slot) return false;
+    if (g.memberCount > kGroupMaxMembers || g.columns == 0 || g.columns > kGroupMaxMembers || g.facing > 7) return false;
+    for (int i = 0; i < kGroupMaxMembers; ++i) {
+        if ((g.members[i] == kNoUnit) != (i >= g.memberCount)) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool GroupPool::Load(ByteReader& in)
 {
@@ -98,7 +173,15 @@ bool GroupPool::Load(ByteReader& in)
     for (uint16_t& c : counts) c = in.U16();
     for (uint16_t& c : cursors) c = in.U16();
     if (!in.ok() || !pool_.Load(in)) return false;
+    uint16_t used[kPlayers] = {};
+    for (uint32_t i = 0; i < pool_.capacity(); ++i) {
+        const Group* g = Get(uint16_t(i));
+        if (!g->IsUsed()) continue;
+        if (!GroupRecordSound(*g, i)) return false;
+        ++used[g->owner];
+    }
     for (int p = 0; p < kPlayers; ++p) {
+        if (used[p] != counts[p]) return false;
         groupCount[p] = counts[p];
         tickCursor[p] = cursors[p];
     }
@@ -229,6 +312,9 @@ int Group::Join(Group& other)
         return 1;
     }
     ChooseLeader();
+    // Its columns may now exceed its members, and the leader chosen from them would be the
+    // one that left.
+    other.ClampColumns();
     other.ChooseLeader();
     return 1;
 }
@@ -243,5 +329,6 @@ void Group::Alert()
         u->SetIdle();
         u->wantedFacing = kNoFacing;
     }
-    runningOrder = 8;
+    wantedFacing = kNoFacing;
+    runningOrder = kOrderBattle;
 }

@@ -29,6 +29,11 @@ public:
     uint16_t Delete(uint16_t id);
     int IsOwnedBy(uint16_t id, uint8_t player);
 
+    // Every used group attacking the house halts.
+    void CancelAttackHouse(uint16_t house);
+    // One group of each present player takes its turn, round-robin.
+    void Tick();
+
     void Save(ByteWriter& out) const;
     bool Load(ByteReader& in);
 
@@ -39,6 +44,11 @@ public:
     const ObjectPool& pool() const { return pool_; }
 
 private:
+    // The next used group of the player after its cursor; kNoGroup when there is none.
+    uint16_t NextGroupOf(uint8_t player) const;
+    bool LeaderHolds(const Group& g);
+    void DeleteLeaderless(uint8_t player);
+
     ObjectPool pool_;
 };
 

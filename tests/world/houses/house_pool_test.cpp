@@ -1,6 +1,7 @@
 #include "tests/world/houses/house_fixture.h"
 
 #include "sys/byte_io.h"
+#include "world/units/group_pool.h"
 
 #include <cstring>
 
@@ -498,9 +499,13 @@ TEST_F(HousePoolTest, SoldiersAttackingADestroyedHouseGoIdleAndTowersDropTargets
     ASSERT_NE(soldier, kNoUnit);
     units.Get(soldier)->action = kActionAttackHouse;
     units.Get(soldier)->SetU16At(UnitField::kTargetHouse, id);
+    Group& group = *g_groupPool->Get(units.Get(soldier)->GroupId());
+    group.ClearOrders();
+    group.runningOrder = kOrderAttackHouse;
+    group.orderState = id;
     houses.Destroy(id);
     EXPECT_EQ(+units.Get(soldier)->action, kActionIdle);
-    EXPECT_TRUE(Traced("Group::CancelAttackHouse " + std::to_string(id)));
+    EXPECT_EQ(+group.postedOrder, kOrderHalt) << "the group attacking it halts";
 
     const uint16_t tower = Place(17, 40);
     House& t = *houses.Get(tower);

@@ -31,6 +31,8 @@ protected:
         g_groupPool->Get(own)->RemoveMember(7);
         g_groupPool->Delete(own);
         ASSERT_EQ(g_groupPool->Get(3)->AddMember(7), 1);
+        // New groups post a halt to place their formation; the orders start empty here.
+        for (uint16_t g : {3, 4}) g_groupPool->Get(g)->ClearOrders();
     }
 
     struct HouseRec {
@@ -63,6 +65,7 @@ protected:
     struct Seen {
         std::map<uint16_t, HouseSeen> houses;
         std::map<uint16_t, Plan> plans;
+        std::map<uint16_t, Group> groups;
     };
     static Seen Look()
     {
@@ -81,7 +84,31 @@ protected:
         for (uint32_t i = 0; i < g_planPool->pool().capacity(); ++i) {
             if (const Plan* p = g_planPool->GetUsed(uint16_t(i))) s.plans[uint16_t(i)] = *p;
         }
+        for (uint16_t id : {3, 4}) s.groups[id] = *g_groupPool->Get(id);
         return s;
+    }
+
+    // The order a group was given, written as the call that posts it.
+    static std::string PostedOrder(uint16_t id, const Group& g)
+    {
+        const std::string n = std::to_string(id);
+        auto args = [&](std::initializer_list<uint32_t> values) {
+            std::string s = n;
+            for (uint32_t v : values) s += "," + std::to_string(v);
+            return s;
+        };
+        switch (g.postedOrder) {
+        case kOrderWalk: return "Group::Walk " + args({g.param1, g.param2, g.param3});
+        case kOrderAttackPosition: return "Group::AttackPosition " + args({g.param1, g.param2});
+        case kOrderHalt: return "Group::Halt " + n;
+        case kOrderTurnRight: return "Group::TurnRight " + n;
+        case kOrderTurnLeft: return "Group::TurnLeft " + n;
+        case kOrderSetColumns: return "Group::SetColumns " + args({g.param1});
+        case kOrderSplit: return "Group::Split " + n;
+        case kOrderStorm: return "Group::Storm " + n;
+        case kOrderFeed: return "Group::Feed " + n;
+        default: return "Group::Post " + args({g.postedOrder});
+        }
     }
 
     // The changes between two looks, written as the call that makes each.
@@ -103,6 +130,11 @@ protected:
         auto coords = [](const Plan& p) {
             return std::to_string(p.player) + "," + std::to_string(p.x) + "," + std::to_string(p.y);
         };
+        for (const auto& [id, g] : after.groups) {
+            const Group& b = before.groups.at(id);
+            if (g.postedOrder != b.postedOrder || g.param1 != b.param1 || g.param2 != b.param2 || g.param3 != b.param3)
+                lines.push_back(PostedOrder(id, g));
+        }
         for (const auto& [id, p] : before.plans) {
             if (!after.plans.count(id)) lines.push_back("PlanPool::RemoveAt " + coords(p));
         }
@@ -124,7 +156,7 @@ protected:
         std::vector<std::string> kept = Changes(before, Look());
         for (const std::string& line : host.trace) {
             bool inner = false;
-            for (const char* prefix : {"TerrainEditor::", "UnitPool::", "Group::CancelAttackHouse", "PlayerStats::"}) {
+            for (const char* prefix : {"TerrainEditor::", "UnitPool::", "PlayerStats::"}) {
                 inner = inner || line.rfind(prefix, 0) == 0;
             }
             if (!inner) kept.push_back(line);
@@ -235,8 +267,8 @@ TEST_F(CommandTest, OwnershipAndArgumentTable)
         {10, 13, {7}, {"Group::Storm 3"}, {}},
         {11, 13, {3}, {"Group::TurnLeft 3"}, {100}},
         {12, 13, {3}, {"Group::TurnRight 3"}, {}},
-        {13, 13, {3}, {"Group::AddColumn 3"}, {}},
-        {14, 13, {3}, {"Group::RemoveColumn 3"}, {}},
+        {13, 13, {3}, {"Group::SetColumns 3,2"}, {}},
+        {14, 13, {3}, {"Group::SetColumns 3,0"}, {}},
         {16, 13, {5}, {"HousePool::Destroy 5"}, {6}},
         {21, 11, {5, 27}, {"Store::ToggleAccept 5,27"}, {5, 28}},
         {26, 13, {5}, {"House::ToggleAccepts 5"}, {}},
@@ -250,6 +282,7 @@ TEST_F(CommandTest, OwnershipAndArgumentTable)
         };
         auto reset = [&] {
             SetHouse(5, {0, r.houseType, 2});
+            for (uint16_t g : {3, 4}) g_groupPool->Get(g)->ClearOrders();
         };
         reset();
         EXPECT_EQ(Execute({make(0, r.args)}), r.effect) << "owned";

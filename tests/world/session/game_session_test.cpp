@@ -6,6 +6,8 @@
 #include "world/session/message_log.h"
 #include "world/players/player_stats.h"
 #include "world/map/terrain_map.h"
+#include "world/units/group_pool.h"
+#include "world/units/projectile_pool.h"
 #include "world/units/unit_pool.h"
 #include "world/units/unit_types.h"
 #include "world/world.h"
@@ -33,8 +35,7 @@ std::vector<Lines> Ticks(const Lines& trace)
 
 Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
 {
-    Lines l = {"SoundSystem::ReapFinished", "ProjectilePool::Tick",
-               "GroupPool::Tick", "HousePool::TickSounds"};
+    Lines l = {"SoundSystem::ReapFinished", "HousePool::TickSounds"};
     if (withCommand) l.push_back("Host::RefreshPlayerLabels");  // an alliance of the local player
     switch (tick % 10) {
     case 0: l.push_back("HousePool::Tick"); break;
@@ -72,6 +73,38 @@ TEST_F(SessionTest, EveryTickCallsTheManagersInOrderWithTheResidueWork)
         EXPECT_EQ(one[0], ExpectedTick(t, command, true)) << "tick " << t;
     }
     EXPECT_EQ(g_session->tick(), 130u);
+}
+
+// Missiles land before the units move, and groups take their turn after the units: the stone
+// kills a citizen the unit tick already counts as dying, and the group's walk starts without a
+// step in the same tick.
+TEST_F(SessionTest, MissilesThenUnitsThenGroupsBeforeTheHouses)
+{
+    for (uint32_t i = 0; i < g_terrainMap->Width() * g_terrainMap->Height(); ++i)
+        g_terrainMap->TileAt(i)->passability |= Passability::kWalkable;
+    const uint16_t victim = g_unitPool->Create(1, 0, 15, 15);
+    const uint16_t soldier = g_unitPool->Create(15, 0, 30, 30);
+    ASSERT_NE(victim, kNoUnit);
+    ASSERT_NE(soldier, kNoUnit);
+    uint16_t stone = g_projectilePool->Launch(15, 25, 15, 15, Projectile::kHouseStone, 1, 0);
+    ASSERT_NE(stone, ProjectilePool::kNone);
+    g_projectilePool->Get(stone)->tick = g_projectilePool->Get(stone)->flightTime;
+    Group& group = *g_groupPool->Get(g_unitPool->Get(soldier)->GroupId());
+    group.Walk(40, 30, kKeepFacing);
+    std::vector<std::string> seen;
+    standin::g_onCall = [&](const std::string& line) {
+        if (line != "HousePool::TickSounds") return;
+        const Unit* v = g_unitPool->GetUsed(victim);
+        seen.push_back(!v ? "victim removed" : v->action == kActionDying && v->frame > 0 ? "victim dying" : "victim untouched");
+        const Unit& s = *g_unitPool->Get(soldier);
+        seen.push_back(s.action != kActionWalk ? "no walk" : s.stepLeft == 0 && s.x == 30 ? "walk taken" : "walk stepped");
+    };
+    Pass();
+    standin::g_onCall = nullptr;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0], "victim untouched") << "the unit tick ran before the stone fell";
+    EXPECT_EQ(seen[1], "walk taken");
+    EXPECT_EQ(+group.runningOrder, kOrderWalk);
 }
 
 // Residue 8 grows map row tick / 10: a young field turns into a growing one.
@@ -505,11 +538,10 @@ TEST_F(SessionTest, RedrawMarksClearFirstAndSpreadLast)
     auto mark = [](uint8_t x, uint8_t y) { return +g_terrainMap->Tile(x, y)->redraw; };
     std::vector<std::string> problems;
     standin::g_onCall = [&](const std::string& line) {
-        if (line == "ProjectilePool::Tick") {
-            if (mark(9, 10) || mark(10, 10)) problems.push_back("not cleared");
-            g_terrainMap->Tile(10, 10)->SetRedraw(2);
-        }
-        if (line == "GroupPool::Tick" && mark(9, 10)) problems.push_back("spread before the tick's work");
+        if (line != "HousePool::TickSounds") return;
+        // The marks of the last pass were cleared, and nothing spread yet.
+        if (mark(9, 10) || mark(10, 10)) problems.push_back("not cleared, or spread before the tick's work");
+        g_terrainMap->Tile(10, 10)->SetRedraw(2);
     };
     Pass();
     EXPECT_EQ(mark(10, 10), 4);

@@ -86,7 +86,7 @@ protected:
 
     // Every unit on the map stands on its tile (or shares a tile that another unit
     // held first), every tile names a unit that stands there, every soldier is
-    // listed by the used group it names, every group lists only its own soldiers,
+    // listed by the used group it names (or names none), every group lists only its own soldiers,
     // and every used route belongs to one walker.
     void CheckInvariants()
     {
@@ -110,9 +110,10 @@ protected:
                 ASSERT_NE(first, nullptr) << "unit " << id << " is missing from its tile";
                 ASSERT_TRUE(first->x == u->x && first->y == u->y);
             }
-            if (u->IsSoldier()) {
+            // A soldier may be left without a group (its group's leader check failed).
+            if (u->IsSoldier() && u->GroupId() != kNoGroup) {
                 Group* g = groups.GetUsed(u->GroupId());
-                ASSERT_NE(g, nullptr) << "soldier " << id << " has no group";
+                ASSERT_NE(g, nullptr) << "soldier " << id << " names a free group";
                 ASSERT_TRUE(g->HasMember(id));
             }
         }

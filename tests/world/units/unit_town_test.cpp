@@ -425,7 +425,7 @@ TEST_F(DuelTest, AHouseIsAttackedToDestructionAndCounted)
 TEST_F(DuelTest, AStormRunsItsTilesAndTheDyingAreRemoved)
 {
     Unit& a = *units.Get(attacker);
-    units.Delete(defender);
+    units.Remove(defender);
     a.action = kActionStormRun;
     a.facing = 2;
     a.SetU16At(UnitField::kStormTilesLeft, 3);
