@@ -6,6 +6,7 @@
 #include <new>
 
 #include "game/menus/credits_roller.h"
+#include "game/menus/menu_drawing.h"
 #include "game/menus/menu_buttons.h"
 #include "game/menus/menu_picture.h"
 #include "game/menus/text_label.h"
@@ -13,6 +14,7 @@
 #include "game/resources/sprite_list.h"
 #include "game/resources/text_library.h"
 #include "game/shell/shell.h"
+#include "game/shell/trace.h"
 #include "game/sound/music.h"
 #include "game/sound/videos.h"
 #include "platform/os/clock.h"
@@ -32,7 +34,7 @@ FrontEnd* g_frontEnd = nullptr;
 namespace {
 
 constexpr char kSetupPicture[] = "data\\gfx\\setup.lbm";
-constexpr char kVersionText[] = "1.471 DEMO";
+constexpr const char* kVersionText = kMenuVersionText;
 constexpr int kBannerWidth = 468;
 constexpr int kBannerHeight = 60;
 
@@ -112,6 +114,7 @@ void FrontEnd::Init(int last_result)
     Create(0, 0, 800, 600);
     palette = std::make_unique<SYS_PALETTE>();
     menuTexts = g_app.menuTexts;
+    lanLobby = std::make_unique<LanLobby>(g_lanSlotTable, *this, os::CurrentClock(), [](uint16_t id) { return MenuText(id); });
     LoadFonts();
     sprites = std::make_unique<SpriteList>();
     sprites->LoadFile("data\\gfx\\res\\guimain.rx");
@@ -206,7 +209,8 @@ void FrontEnd::Shutdown()
     bannerFrame.clear();
     if (bannerBitmap) bannerBitmap->Free();
     bannerBitmap.reset();
-    // The local-network session closes here once the lobby exists.
+    if (resultMode != kMenuNetworkGame) CloseLanSession();
+    lanLobby.reset();
     remapTables.SetIdentity();
     if (g_app.frontEnd == this) g_app.frontEnd = nullptr;
 }
@@ -314,6 +318,7 @@ void FrontEnd::ClearPage()
     browsePrevious = nullptr;
     browseNext = nullptr;
     statusLine = nullptr;
+    lan = LanControls{};
     backgroundRedraw = 1;
 }
 
@@ -427,6 +432,7 @@ void FrontEnd::BuildPage(int page)
         Add(new (std::nothrow) TextLabel(SYS_RECT::FromSize(705, 6, 140, 20), version, 2, 0, 1));
     }
     os::DebugPrintf("menus: page %d\n", page);
+    Trace("page %d", page);
 }
 
 void FrontEnd::RunBuilder(int page)
@@ -441,6 +447,12 @@ void FrontEnd::RunBuilder(int page)
     case 10: BuildDefeatPage(); break;
     case 11: BuildMapPage(); break;
     case 15: BuildMultiplayerPage(); break;
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28: BuildLanPage(page); break;
     default:
         if (page >= 16) BuildUnavailablePage();
         break;
@@ -455,6 +467,7 @@ void FrontEnd::Update()
         BuildPage(requestedPage);
         return;
     }
+    if (currentPage >= 23 && currentPage <= 28) LanFrame();
     switch (currentPage) {
     case 8:
         if (creditsRoller != nullptr && creditsRoller->Step() == 0) requestedPage = 0;

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "game/menus/lan_lobby.h"
 #include "game/menus/remap_tables.h"
 #include "sys/gui/sys_gui_screen.h"
+#include "sys/net/sys_net_providers.h"
 
 class CreditsRoller;
+class EditBox;
+class StringListBox;
+class TextLog;
 class MenuButton;
 class MenuPicture;
 class SpriteList;
@@ -26,10 +31,13 @@ class TextLibrary;
 // What the shell does after the menus.
 enum MenuResultMode : uint8_t { kMenuNewMission = 0, kMenuLoadGame = 1, kMenuNetworkGame = 2, kMenuQuit = 3 };
 
+// The program's version as the menus show it; network sessions carry it in name and password.
+inline constexpr char kMenuVersionText[] = "1.471 DEMO";
+
 // The menus' fonts, in their loading order.
 enum MenuFont : int { kFontMainA = 0, kFontMainB, kFontWon, kFontBriefing, kFontMapGold, kMenuFonts };
 
-class FrontEnd : public SYS_GUI_SCREEN {
+class FrontEnd : public SYS_GUI_SCREEN, public LanLobbyView {
 public:
     static constexpr int kPages = 29;
     static constexpr int kLobbyFonts = 5;
@@ -67,6 +75,36 @@ public:
     void ShowBrowseEntry();
     void BuildMultiplayerPage();
     void BuildUnavailablePage();
+
+    // The local-network pages 23 to 28 (lan_pages.cpp).
+    void BuildLanPage(int page);
+    void BuildNamePage();
+    void BuildProviderPage();
+    void BuildJoinPage();
+    void BuildHostPage();
+    void BuildLanSetupPage();
+    void BuildTransferPage();
+    // Commands 95..100 and 103..124; 1 handled.
+    int LanCommand(uint16_t id);
+    // The per-frame work of pages 23 to 28 and the lobby's poll.
+    void LanFrame();
+    void CloseLanSession();
+    void RefreshSessionList();
+    void RefreshLanPlayers();
+    void FillMapList();
+    void LabelSlotButtons();
+    void LabelMission();
+    void ShowMissionText(const char* text);
+    void LabelOptions();
+    void UpdateStartButton();
+    void UpdateTransfer();
+    // What a result of mode 2 hands to the game.
+    std::unique_ptr<SYS_NET_DPLAY> TakeLanTransport();
+    void ShowTable() override;
+    void ShowStatus(const std::string& text) override;
+    void AddChatLine(const std::string& text) override;
+    void RequestPage(int page) override;
+    void LeaveIntoGame() override;
 
     // The first page of a phase by the last result: 10 after a lost or left game, 9 after a won one.
     static int FirstPage(int last_result);
@@ -110,6 +148,27 @@ public:
     MenuButton* browsePrevious = nullptr;
     MenuButton* browseNext = nullptr;
     TextLabel* statusLine = nullptr;
+
+    // The local-network lobby and what its pages show.
+    std::unique_ptr<LanLobby> lanLobby;
+    SYS_NET_PROVIDERS providers;
+    uint8_t providersShown = 0;
+    dplay::Guid chosenProvider{};
+    std::string sessionName;
+    struct LanControls {
+        EditBox* edit = nullptr;
+        StringListBox* list = nullptr;  // providers, sessions or the map list
+        StringListBox* players = nullptr;
+        TextLog* chat = nullptr;
+        MenuButton* slots[6] = {};
+        MenuButton* start = nullptr;
+        TextLabel* wares = nullptr;
+        TextLabel* positions = nullptr;
+        TextLabel* missionName = nullptr;
+        TextLabel* missionText = nullptr;
+        TextLabel* progress = nullptr;
+    };
+    LanControls lan;
 
     // The page's choices, set to their defaults before each builder runs.
     struct PageLook {

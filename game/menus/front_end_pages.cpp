@@ -244,7 +244,7 @@ void FrontEnd::ShowBrowseEntry()
 
 void FrontEnd::BuildMultiplayerPage()
 {
-    // The local-network session of an earlier visit closes here once the lobby exists.
+    CloseLanSession();
     Add(new (std::nothrow) TextLabel(Box(200, 200, 400, 30), MenuText(22), 0, 0, kAlignCentred));
     Add(MakeMenuButton(Box(280, 235, 240, 33), 69, 23, 0, 0));
     Add(MakeMenuButton(Box(280, 273, 240, 33), 70, 127, 0, 0));
@@ -305,6 +305,7 @@ int FrontEnd::HandleCommand(uint16_t control_id, uint32_t code, uint32_t modifie
 
 int FrontEnd::Command(uint16_t id)
 {
+    if (currentPage >= 23 && currentPage <= 28 && LanCommand(id)) return 1;
     auto leave = [this](uint32_t mission) {
         resultMode = kMenuNewMission;
         resultArgument = mission;

@@ -1,6 +1,7 @@
 #include "game/shell/shell.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,9 +15,11 @@
 #include "game/resources/display_tables.h"
 #include "game/resources/gui_resources.h"
 #include "game/resources/picture_formats.h"
+#include "game/shell/dplay_net_transport.h"
 #include "game/shell/game_host.h"
 #include "game/shell/screen_mode.h"
 #include "game/shell/setup_options.h"
+#include "game/shell/trace.h"
 #include "game/resources/text_library.h"
 #include "game/sound/music.h"
 #include "game/sound/sound_system.h"
@@ -35,6 +38,9 @@
 #include "world/map/terrain_map.h"
 #include "world/mission/mission_loader.h"
 #include "world/session/game_session.h"
+#include "world/session/lan_slot_table.h"
+#include "world/session/lockstep.h"
+#include "world/world.h"
 
 std::atomic<uint8_t> g_appState{kAppBetweenSessions};
 Application g_app;
@@ -52,6 +58,10 @@ constexpr int kAntiquaFont = 2;
 constexpr uint32_t kHeadlessIdleMs = 5;
 // The ENet port a hosted local-network session listens on, unless HEARTHMOOR_LAN_PORT says.
 constexpr uint16_t kLanMeshPort = 6121;
+constexpr uint32_t kTraceEveryTurns = 100;
+
+// The local-network session that the menus handed over, until StartGame gives it to the game.
+std::unique_ptr<SYS_NET_DPLAY> g_handedTransport;
 
 void PostQuitMessage(int code)
 {
@@ -127,16 +137,30 @@ bool RunMenus(int lastResult, int& exit_code, uint8_t& mode, uint32_t& argument)
     }
     mode = front_end->resultMode;
     argument = front_end->resultArgument;
+    if (mode == kMenuNetworkGame) g_handedTransport = front_end->TakeLanTransport();
     delete front_end;
     return !ended_by_quit;
 }
 
 // Runs game steps until a result; false when the quit message ended the program.
+// Every hundredth turn of a network game: where it stands, for a driver comparing machines.
+void TraceTurns(uint32_t before)
+{
+    if (!g_session->network() || !TraceEnabled()) return;
+    const uint32_t tick = g_session->tick();
+    const uint32_t every = kTraceEveryTurns * Lockstep::kTurnTicks;
+    if (tick / every == before / every || tick == 0) return;
+    Trace("turn=%u tick=%u hash=%016llx", tick / Lockstep::kTurnTicks, tick,
+          static_cast<unsigned long long>(World::Hash()));
+}
+
 bool RunGame(int& exit_code, uint8_t& result)
 {
     for (;;) {
         if (DispatchWaitingMessages(exit_code)) return false;
+        const uint32_t before = g_session->tick();
         result = GameFrameStep();
+        TraceTurns(before);
         // A window closed while the game waited for the network ends it here, outside its step.
         if (g_gameHost.windowCloseRequested) {
             g_gameHost.windowCloseRequested = false;
@@ -147,6 +171,18 @@ bool RunGame(int& exit_code, uint8_t& result)
         CheckMusicTrackEnd();
         PaceIdleStep();
     }
+}
+
+// HEARTHMOOR_CLOCK_SCALE=N runs the process's clock N times as fast (tests of long waits).
+void InstallClockScale()
+{
+    const char* text = std::getenv("HEARTHMOOR_CLOCK_SCALE");
+    if (text == nullptr) return;
+    char* end = nullptr;
+    const unsigned long factor = std::strtoul(text, &end, 10);
+    if (end == text || *end != 0 || factor < 2 || factor > 1000) return;
+    static os::ScaledClock scaled(static_cast<uint32_t>(factor));
+    os::SetCurrentClock(&scaled);
 }
 
 void PlayResultVideo(uint8_t result)
@@ -240,8 +276,11 @@ void RunMissionOrLoad(uint8_t mode, uint32_t argument)
         RenderMinimap();
     } else if (mode == 1 && argument <= 0xFFFF) {
         g_session->Load(static_cast<uint16_t>(argument));
+    } else if (mode == 2 && g_lanSlotTable.mission < LanSlotTable::kFirstSavedMission) {
+        // From 50 on the table names a saved network game, which the session's start resumed.
+        g_missionLoader->LoadFile(MissionLoader::NetworkFile(g_lanSlotTable.mission).c_str());
+        RenderMinimap();
     }
-    // Mode 2 takes its mission from the lobby, which does not exist yet.
 }
 
 void FillBar(SYS_SURFACE* surface, int32_t x, int32_t y, int32_t w, int32_t h)
@@ -427,7 +466,12 @@ void SetVideoMode800() { SetBlackMode(100, 800, 600); }
 int StartGame(uint8_t mode, uint32_t argument)
 {
     SetConfiguredMode();
-    if (standin::TakeSessionStartFailure() || !g_session->Start(mode, argument)) return 0;
+    std::unique_ptr<NetTransport> transport;
+    if (mode == kMenuNetworkGame && g_handedTransport)
+        transport = std::make_unique<DplayNetTransport>(std::move(g_handedTransport));
+    if (standin::TakeSessionStartFailure() || !g_session->Start(mode, argument, std::move(transport))) return 0;
+    if (mode == kMenuNetworkGame)
+        Trace("game mode=2 local=%u mission=%u", unsigned(g_session->localPlayer()), unsigned(g_lanSlotTable.mission));
     g_app.edgeZoneX = kEdgeZoneThickness;
     g_app.edgeZoneY = kEdgeZoneThickness;
     int r = g_setupOptions.resolution;
@@ -540,6 +584,7 @@ void DestroyMainWindow()
 int WinMain()
 {
     platform::InstallQuitSignals();
+    InstallClockScale();
     g_app.quitPosted = false;
     g_session->SetHost(&g_gameHost);
     // The game does not start without its import of the service library.

@@ -40,6 +40,7 @@ enum Kind : uint8_t {
     kHelloOk,
     kData,
     kHostIs,
+    kRemove,  // from the host: that player is put out of the session
 };
 
 constexpr uint8_t kReliable = 0;
@@ -534,6 +535,21 @@ void LanProvider::State::OnMemberControl(ENetPeer* peer, Kind kind, In& in)
         if (in.ok() && known != peerIds.end() && known->second == id && members.count(id)) hostId = id;
         break;
     }
+    case kRemove: {
+        uint32_t id = in.U32();
+        auto known = peerIds.find(peer);
+        if (!in.ok() || known == peerIds.end() || known->second != hostId || !members.count(id)) return;
+        if (id != self) {
+            if (ENetPeer* gone = members[id].peer) enet_peer_disconnect_later(gone, 0);
+            return;
+        }
+        for (const auto& [mid, m] : members)
+            if (mid != self && m.peer) enet_peer_disconnect_later(m.peer, 0);
+        members.clear();
+        role = Role::kNone;
+        Notify(kNoticeDestroyPlayer, self);
+        break;
+    }
     default:
         break;
     }
@@ -798,7 +814,19 @@ uint32_t LanProvider::DestroyPlayer(uint32_t id)
 {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        if (!id || id != state_->self) return kInvalidPlayer;
+        State& s = *state_;
+        if (!id) return kInvalidPlayer;
+        if (id != s.self) {
+            // The host puts a member out: everyone drops the connection to it, the member itself
+            // leaves the session; the disconnections give the usual DESTROYPLAYER.
+            auto it = s.members.find(id);
+            if (s.role != State::Role::kHosting || it == s.members.end()) return kInvalidPlayer;
+            for (const auto& [mid, m] : s.members)
+                if (mid != s.self && m.peer) s.SendTo(m.peer, Out(kRemove).U32(id).bytes, kReliable);
+            if (it->second.peer) enet_peer_disconnect_later(it->second.peer, 0);
+            if (s.host) enet_host_flush(s.host);
+            return kOk;
+        }
     }
     Close();
     return kOk;

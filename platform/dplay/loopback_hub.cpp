@@ -180,13 +180,25 @@ uint32_t LoopbackEndpoint::CreatePlayer(const std::string& name, uint32_t& id)
 
 uint32_t LoopbackEndpoint::DestroyPlayer(uint32_t id)
 {
+    uint32_t endpoint = index_;
     {
         std::lock_guard<std::mutex> lock(hub_->mutex_);
         LoopbackHub::Session* s = hub_->SessionOf(index_);
         LoopbackHub::Member* self = s ? Self(*s) : nullptr;
-        if (!self || self->player != id) return kInvalidPlayer;
+        if (!self || id == 0) return kInvalidPlayer;
+        if (self->player != id) {
+            // Only the host puts another player out of the session.
+            auto it = std::find_if(s->members.begin(), s->members.end(),
+                                   [id](const LoopbackHub::Member& m) { return m.player == id; });
+            if (s->host != self->player || it == s->members.end()) return kInvalidPlayer;
+            endpoint = it->endpoint;
+        }
     }
-    hub_->Leave(index_);
+    hub_->Leave(endpoint);
+    if (endpoint != index_) {
+        std::lock_guard<std::mutex> lock(hub_->mutex_);
+        hub_->Notify(endpoint, {kNoticeDestroyPlayer, id, 0});
+    }
     return kOk;
 }
 
