@@ -155,6 +155,19 @@ TEST_F(SpecialHouses, EquippingTurnsTheRecruitIntoTheSoldierInPlace)
     EXPECT_TRUE(Traced("Sound 8"));
 }
 
+TEST_F(SpecialHouses, RecruitsAreCountedInAndEachHungryOneCountedOff)
+{
+    const uint16_t barracks = Place(kBarracks, 30);
+    House& h = *houses.Get(barracks);
+    Inside(barracks, kRecruit, true, 0, 30);
+    Inside(barracks, kRecruit, true, 0, 30);
+    Inside(barracks, kRecruit, true, 0, 200);
+    Inside(barracks, kRecruit, true, 1, 200);  // came to eat: not one of its recruits
+    EXPECT_EQ(Barracks(h).Recruits(), 3);
+    EXPECT_EQ(h.SendHungryOut(), 1);
+    EXPECT_EQ(Barracks(h).Recruits(), 1) << "both hungry recruits left";
+}
+
 TEST_F(SpecialHouses, WeaponRowsDecideWhatCanBeEquipped)
 {
     const uint16_t barracks = Place(kBarracks, 30);
