@@ -48,7 +48,9 @@ seed() {
 run() {
   local target="$1" log="$tree/logs/$1.log"
   mkdir -p "$tree/crashes"
-  HM_FUZZ_DATA="$data" "$tree/bin/fuzz_$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=256 -malloc_limit_mb=256 \
+  # No allocation may reach 256 MB; the whole process (ASan's shadow memory, the corpus held
+  # in memory, the libraries) is held below 512 MB.
+  HM_FUZZ_DATA="$data" "$tree/bin/fuzz_$target" -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=256 -rss_limit_mb=512 \
     -max_len=4194304 -print_final_stats=1 -artifact_prefix="$tree/crashes/$target-" \
     "$tree/corpus/$target" > "$log" 2>&1 || echo "exit $?" >> "$log"
 }

@@ -90,7 +90,8 @@ int SYS_FONT::Read(SYS_FILE& file)
     ByteReader reader(header, sizeof(header));
     height_ = reader.U16();
     space_width_ = reader.U16();
-    extra_advance_ = reader.S32();
+    // A damaged advance would move the pen past any surface and wrap the sums of a line.
+    extra_advance_ = std::clamp(reader.S32(), -kMaxExtraAdvance, kMaxExtraAdvance);
     uint8_t present[256];
     reader.Bytes(present, sizeof(present));
 

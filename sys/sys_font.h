@@ -13,6 +13,8 @@ class SYS_FONT {
 public:
     // Stored form: height, space width, extra advance, 256 presence bytes, glyphs.
     static constexpr uint32_t kHeaderSize = 264;
+    // A stored extra advance beyond this reads as the limit.
+    static constexpr int32_t kMaxExtraAdvance = 4096;
 
     SYS_FONT() = default;
     ~SYS_FONT() { Free(); }

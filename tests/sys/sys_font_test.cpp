@@ -340,6 +340,28 @@ TEST(FontFileTest, ShortAndMissingFilesGiveNoGlyphs)
     EXPECT_FALSE(std::filesystem::exists(dir.File("empty.fnt")));
 }
 
+TEST(FontFileTest, AHugeExtraAdvanceIsClampedSoALineDoesNotWrap)
+{
+    TempDir dir;
+    for (int32_t stored : {-1795189750, 2000000000}) {
+        std::string bytes = HandMadeFont(2, 2, 3, 6);
+        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(static_cast<uint32_t>(stored) >> (8 * i));
+        const std::string path = dir.File("advance.fnt");
+        WriteFileBytes(path, bytes);
+        SYS_FONT font;
+        font.Load(path.c_str());
+        EXPECT_EQ(font.ExtraAdvance(), stored < 0 ? -SYS_FONT::kMaxExtraAdvance : SYS_FONT::kMaxExtraAdvance);
+        std::vector<uint8_t> pixels(64 * 64);
+        SYS_SURFACE surface;
+        surface.width = surface.pitch = surface.height = 64;
+        surface.bits = pixels.data();
+        font.DrawText(surface, 10, 10, "BBBBBBBB|BBBB");
+        if (stored > 0) {
+            EXPECT_EQ(font.TextWidth("BBB", 0, false), 3 * (2 + font.ExtraAdvance()));
+        }
+    }
+}
+
 TEST(FontGlyphTest, SetGlyphCopiesAndRefusesEmptyBitmaps)
 {
     SYS_FONT font;
