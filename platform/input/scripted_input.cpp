@@ -1,5 +1,9 @@
 #include "platform/input/scripted_input.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/input/key_codes.h"
@@ -172,8 +176,59 @@ void ScriptedInput::AimAt(Frame& frame) const
     frame.dy = RawMotionFor(frame.aim_y - pointer_y_, speed_);
 }
 
+ScriptedInput::~ScriptedInput()
+{
+    if (feed_ >= 0) close(feed_);
+}
+
+void ScriptedInput::SetFeed(int fd)
+{
+    if (feed_ >= 0) close(feed_);
+    feed_ = fd;
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void ScriptedInput::ReadFeed()
+{
+    char chunk[512];
+    for (;;) {
+        const ssize_t n = read(feed_, chunk, sizeof chunk);
+        if (n <= 0) break;
+        feedBuffer_.append(chunk, size_t(n));
+    }
+    size_t end;
+    while ((end = feedBuffer_.find('\n')) != std::string::npos) {
+        FeedLine(feedBuffer_.substr(0, end));
+        feedBuffer_.erase(0, end + 1);
+    }
+    if (feedBuffer_.size() > 4096) feedBuffer_.clear();  // no line ends: not ours
+}
+
+void ScriptedInput::FeedLine(const std::string& line)
+{
+    const size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    int a = 0, b = 0;
+    const int numbers = std::sscanf(rest.c_str(), "%d %d", &a, &b);
+    if (verb == "text") {
+        TypeText(rest);
+    } else if ((verb == "down" || verb == "up") && numbers >= 1 && a > 0 && a < 256) {
+        if (verb == "down")
+            KeyDown(uint8_t(a));
+        else
+            KeyUp(uint8_t(a));
+    } else if ((verb == "move" || verb == "click") && numbers == 2) {
+        if (verb == "move")
+            MoveTo(a, b);
+        else
+            Click(a, b);
+    }
+}
+
 void ScriptedInput::Pump()
 {
+    if (feed_ >= 0) ReadFeed();
     if (queue_.empty()) {
         current_ = Tail();
         return;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 
 #include "platform/input/input_backend.h"
@@ -58,6 +59,11 @@ public:
     // the queued frames say (a key pressed while the program is busy and reads no frames).
     void HoldKeyFrom(uint8_t code, uint32_t tick);
 
+    // Lines read from the descriptor become queued input at each poll: "down CODE", "up CODE",
+    // "text UTF8", "move X Y", "click X Y". Unknown lines are ignored. The descriptor is read
+    // without blocking and closed with the input.
+    void SetFeed(int fd);
+
     // A device that cannot be created, as on a machine without it.
     void SetDeviceAvailable(InputDevice device, bool available);
 
@@ -81,6 +87,8 @@ private:
 
     Device& DeviceOf(InputDevice device) { return device == InputDevice::kKeyboard ? keyboard_ : mouse_; }
     void AimAt(Frame& frame) const;
+    void ReadFeed();
+    void FeedLine(const std::string& line);
 
     std::deque<Frame> queue_;
     Frame current_;
@@ -91,6 +99,14 @@ private:
     int32_t pointer_x_ = 0;
     int32_t pointer_y_ = 0;
     uint16_t speed_ = 100;
+    int feed_ = -1;
+    std::string feedBuffer_;
+
+public:
+    ~ScriptedInput() override;
+    ScriptedInput() = default;
+    ScriptedInput(const ScriptedInput&) = delete;
+    ScriptedInput& operator=(const ScriptedInput&) = delete;
 };
 
 // The key code and whether Shift is needed for a character on an English layout; code 0
