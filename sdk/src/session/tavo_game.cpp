@@ -401,17 +401,24 @@ void CTavoGame::Tick()
         joinDeadline_ = 0;
         Post(std::make_unique<CEventRecord>(kEventJoinRefused, kTavoTimedOut));
     }
+    // A closed session only finishes its last words: no keep-alives, and a
+    // player is let go once it acknowledged everything.
+    const bool open = sessionId_ != kClosedId && state_ != kIdle;
     std::vector<uint32_t> silent;
     uint32_t resends = 0;
     for (const PlayerRef& player : players_.Present()) {
         if (player->slot == ownSlot_) continue;
-        const CTavoPlayer::TickOutcome outcome = player->Tick(now, sessionId_, *this);
+        if (!open && player->ResendQueueLength() == 0) {
+            CTavoPropertyLockGuard holdPlayer(*player);
+            player->removed = true;
+            continue;
+        }
+        const CTavoPlayer::TickOutcome outcome = player->Tick(now, sessionId_, *this, open);
         resends += outcome.resent;
         if (outcome.timedOut) silent.push_back(player->slot);
     }
     lastTickResends_ = resends;
     // Acted on with no player's lock held.
-    const bool open = sessionId_ != kClosedId && state_ != kIdle;
     for (uint32_t slot : silent) {
         RemovePlayer(slot, kTavoTimedOut, open);
         if (open) Post(std::make_unique<CEventRecord>(kEventPlayerLeft, ownSlot_, slot, kTavoTimedOut));

@@ -69,12 +69,12 @@ void CTavoPlayer::Send(std::vector<uint8_t> plain, bool sequenced, uint32_t sess
     outlet.SendDatagram(wire.data(), wire.size(), address, port);
 }
 
-CTavoPlayer::TickOutcome CTavoPlayer::Tick(uint32_t now, uint32_t sessionId, CDatagramOutlet& outlet)
+CTavoPlayer::TickOutcome CTavoPlayer::Tick(uint32_t now, uint32_t sessionId, CDatagramOutlet& outlet, bool keepAlive)
 {
     TickOutcome outcome;
     CTavoPropertyLockGuard hold(*this);
     if (removed) return outcome;
-    if (os::Reached(now, keepAliveDue)) {
+    if (keepAlive && os::Reached(now, keepAliveDue)) {
         std::vector<uint8_t> keepAlive(session_datagram::kHeaderLength, 0);
         PutWord(keepAlive, 0, session_datagram::kKeepAlive);
         Send(std::move(keepAlive), true, sessionId, now, outlet);

@@ -68,8 +68,8 @@ public:
         bool timedOut = false;
         uint32_t resent = 0;
     };
-    // Keep-alive and resends; a player past its resend limit is reported, not removed here.
-    TickOutcome Tick(uint32_t now, uint32_t sessionId, CDatagramOutlet& outlet);
+    // Keep-alive (when asked for) and resends; a player past its resend limit is reported, not removed here.
+    TickOutcome Tick(uint32_t now, uint32_t sessionId, CDatagramOutlet& outlet, bool keepAlive = true);
     void Acknowledged(uint32_t sequence, uint32_t now);
 
     // Receiving order of a sequenced datagram with this number.

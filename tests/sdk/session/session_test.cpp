@@ -147,6 +147,28 @@ TEST(GameSession, AJoinWithoutAnswerTimesOutAfterFifteenSeconds)
     EXPECT_EQ(bob.game->State(), CTavoGame::kIdle);
 }
 
+TEST(GameSession, AClosedSessionFinishesItsLastWordsThenFallsSilent)
+{
+    JoinedPair pair;
+    ASSERT_TRUE(pair.joined);
+    pair.net.SetFaults(50, 0, false, 3);
+    ASSERT_EQ(pair.host.session->CloseSession(9), kTavoOk);
+    ASSERT_TRUE(RunUntil(pair, [&] { return pair.bob.sink.Count("OnSessionClosed 0 0x00000009") == 1; }))
+        << "resent until it arrives";
+    pair.net.SetFaults(0, 0, false, 3);
+    ASSERT_TRUE(RunUntil(pair, [&] {
+        return pair.host.game->Players().Count() == 1 && pair.bob.game->Players().Count() == 1;
+    }));
+    for (int i = 0; i < 100; ++i) {
+        pair.clock.Advance(100);
+        pair.host.game->Tick();
+        pair.bob.game->Tick();
+    }
+    EXPECT_EQ(pair.net.Pump(), 0u) << "no keep-alives after the close";
+    EXPECT_EQ(pair.host.sink.Count("OnPlayerLeft"), 0u);
+    EXPECT_EQ(pair.bob.sink.Count("OnPlayerLeft"), 0u);
+}
+
 TEST(GameSession, UnderLossAThousandSequencedMessagesArriveOnceEachInOrder)
 {
     for (uint64_t seed : {7, 8, 9}) {
