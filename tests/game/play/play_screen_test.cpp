@@ -2,6 +2,9 @@
 // view, the routing of map-view clicks and the edge scrolling.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "game/play/hint_line.h"
 #include "game/play/message_button.h"
 #include "game/play/message_panel_link.h"
@@ -164,6 +167,151 @@ TEST_F(Screen, EdgeZonesScrollOnceEvery50MsAndTheInsideNever)
     screen.HandleCommand(26, SYS_GUI_EVENT_HOVER, 0);
     EXPECT_EQ(minimap.viewX(), x + 2);
     EXPECT_EQ(minimap.viewY(), 22);
+}
+
+// Rows of (state, event, id) -> (what the cursor, the view and the panel did, sound, result).
+TEST_F(Screen, HandleCommandRoutesEachEventByStateAsTabled)
+{
+    const uint16_t soldier = StandingUnit(14, 0, 5, 5);
+    const uint16_t group = units.Get(soldier)->GroupId();
+    messages.AddAt("here", 1, 30, 40);
+    messages.Add("second", 2);
+    screen.RefreshMessageButtons();
+    struct Seen {
+        int result;
+        std::vector<uint8_t> codes;  // commands pushed
+        std::vector<uint16_t> sounds;
+        bool panelOpen;
+        bool scrollDrag, facingDrag;
+        uint32_t closeFlag;
+        int32_t viewX, viewY;
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> state;
+        uint16_t id;
+        uint32_t event;
+        std::function<void(const Seen&)> check;
+    };
+    const Row rows[] = {
+        {"a facing drag ends on any event once both buttons are up",
+         [&] {
+             cursor.SetMode(CommandCursor::kWalk, soldier);
+             cursor.BeginFacingDrag();
+         },
+         99, SYS_GUI_EVENT_HOVER,
+         [&](const Seen& s) {
+             EXPECT_FALSE(s.facingDrag);
+             ASSERT_EQ(s.codes, (std::vector<uint8_t>{7}));
+             const Command walk = queue.main(0);
+             EXPECT_EQ((std::vector<uint32_t>{walk.arg[0], walk.arg[3]}), (std::vector<uint32_t>{group, 255}));
+             EXPECT_EQ(s.result, 0);
+         }},
+        {"a middle click on the map view begins a scroll drag", [] {}, 2, SYS_GUI_EVENT_MIDDLE_CLICK,
+         [&](const Seen& s) {
+             EXPECT_TRUE(s.scrollDrag);
+             EXPECT_EQ(cursor.image, CommandCursor::kScrollDrag);
+             EXPECT_EQ(s.result, 1);
+         }},
+        {"a middle click elsewhere does nothing", [] {}, 1, SYS_GUI_EVENT_MIDDLE_CLICK,
+         [&](const Seen& s) {
+             EXPECT_FALSE(s.scrollDrag);
+             EXPECT_EQ(s.result, 0);
+         }},
+        {"a hover after the middle button was released ends the scroll drag", [&] { cursor.BeginScrollDrag(); }, 2,
+         SYS_GUI_EVENT_HOVER,
+         [&](const Seen& s) {
+             EXPECT_FALSE(s.scrollDrag);
+             EXPECT_EQ(cursor.image, CommandCursor::kDefaultArrow);
+             EXPECT_EQ(s.result, 0);
+         }},
+        {"control 27 asks to leave", [] {}, 27, SYS_GUI_EVENT_CLICK,
+         [&](const Seen& s) {
+             EXPECT_EQ(s.closeFlag, 1u);
+             EXPECT_EQ(screen.Tick(), 0);
+         }},
+        {"a minimap click centres the view there", [&] { MouseAt(10 + 88, 10 + 88); }, 1, SYS_GUI_EVENT_CLICK,
+         [&](const Seen& s) {
+             EXPECT_EQ(s.viewX, 32 - 7);
+             EXPECT_EQ(s.viewY, 32 - 7);
+             EXPECT_EQ(s.result, 1);
+         }},
+        {"a minimap right click walks the shown soldier's group, keeping its facing",
+         [&] {
+             panel.page = 3;
+             panel.group = group;
+             MouseAt(10 + 88, 10 + 88);
+         },
+         1, SYS_GUI_EVENT_RIGHT_CLICK,
+         [&](const Seen& s) {
+             ASSERT_EQ(s.codes, (std::vector<uint8_t>{7}));
+             const Command walk = queue.main(0);
+             EXPECT_EQ((std::vector<uint32_t>{walk.arg[0], walk.arg[1], walk.arg[2], walk.arg[3]}),
+                       (std::vector<uint32_t>{group, 32, 32, 255}));
+         }},
+        {"a right click on the map without a soldier shown does nothing", [&] { MouseAt(ScreenX(9), ScreenY(9)); }, 2,
+         SYS_GUI_EVENT_RIGHT_CLICK,
+         [&](const Seen& s) {
+             EXPECT_TRUE(s.codes.empty());
+             EXPECT_TRUE(s.sounds.empty());
+             EXPECT_FALSE(s.facingDrag);
+         }},
+        {"go to centres the view on the open message's place", [&] { screen.ShowMessagePanel(true, 0); }, 44,
+         SYS_GUI_EVENT_CLICK,
+         [&](const Seen& s) {
+             EXPECT_EQ(s.viewX, 30 - 7);
+             EXPECT_EQ(s.viewY, 40 - 7);
+             EXPECT_TRUE(s.panelOpen);
+         }},
+        {"control 46 opens the second button's message", [] {}, 46, SYS_GUI_EVENT_CLICK,
+         [&](const Seen& s) {
+             EXPECT_TRUE(s.panelOpen);
+             EXPECT_EQ(screen.panelSlot, screen.Button(1)->slot);
+             EXPECT_EQ(s.sounds, (std::vector<uint16_t>{30}));
+         }},
+        {"send outside a network game closes the panel and sends nothing", [&] { screen.ShowMessagePanel(true, 1); }, 29,
+         SYS_GUI_EVENT_CLICK,
+         [&](const Seen& s) {
+             EXPECT_FALSE(s.panelOpen);
+             EXPECT_EQ(s.sounds, (std::vector<uint16_t>{31}));
+             EXPECT_EQ(s.result, 1);
+         }},
+        {"a hover over the inside zone shows the cursor's image", [&] { cursor.image = CommandCursor::kOwnUnit; }, 18,
+         SYS_GUI_EVENT_HOVER,
+         [&](const Seen& s) {
+             EXPECT_EQ(mouse.Cursor(), ::Gui::Sprite(CommandCursor::kOwnUnit));
+             EXPECT_EQ(s.viewX, 0) << "and never scrolls";
+             EXPECT_EQ(s.result, 0);
+         }},
+    };
+    playtest::Gui gui;
+    gui.SetSprite(CommandCursor::kOwnUnit, 4, 4, 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cursor.Init();
+        cursor.Cancel();
+        queue.Reset();
+        panel.page = 0;
+        panel.group = ControlPanelLink::kNone;
+        screen.closeFlag = 0;
+        screen.ShowMessagePanel(false, PlayScreen::kNone);
+        minimap.SetViewPos(0, 0);
+        mouse.frozen = 0;
+        row.state();
+        sounds.clear();
+        Seen seen;
+        seen.result = screen.HandleCommand(row.id, row.event, 0);
+        for (const Command& c : Pushed()) seen.codes.push_back(c.code);
+        seen.sounds = sounds;
+        seen.panelOpen = screen.panelOpen;
+        seen.scrollDrag = cursor.scrollDrag;
+        seen.facingDrag = cursor.facingDrag;
+        seen.closeFlag = screen.closeFlag;
+        seen.viewX = minimap.viewX();
+        seen.viewY = minimap.viewY();
+        row.check(seen);
+    }
+    screen.closeFlag = 0;
 }
 
 // The keys read on every pass, through a keyboard on scripted input.
