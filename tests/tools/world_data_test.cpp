@@ -16,6 +16,7 @@
 #include "world/map/terrain_patterns.h"
 #include "world/map/map_cursor.h"
 #include "world/map/pointer_tile.h"
+#include "world/units/unit.h"
 #include "world/units/unit_types.h"
 #include "world/world.h"
 
@@ -206,6 +207,32 @@ TEST_F(GeneratedData, UnitAnimationsHaveTheFramesTheirActionsNeed)
     for (int w = 0; w < 28; ++w) EXPECT_GT(+(UnitTypes::Carry(uint32_t(w), 3)->frameCount), 0);
 }
 
+// Face to face a blow hits 3..30 times in 100 between any two soldiers, every missile can hit,
+// and equipping a recruit (which keeps its hit points) never leaves more than the type has.
+TEST_F(GeneratedData, SoldiersAreMatchedForBattle)
+{
+    const UnitType& recruit = *UnitTypes::Get(UnitKind::kRecruit);
+    for (uint8_t a = 14; a < 30; ++a) {
+        const UnitType& ta = *UnitTypes::Get(a);
+        SCOPED_TRACE("soldier type " + std::to_string(a));
+        EXPECT_GE(+ta.hitPoints, 6);
+        EXPECT_LE(+ta.hitPoints, 16);
+        EXPECT_GE(+ta.hitPoints, +recruit.hitPoints);
+        EXPECT_GE(+ta.attack, 20);
+        EXPECT_LE(+ta.attack, 60);
+        EXPECT_GE(+ta.defence, 2);
+        EXPECT_LE(+ta.defence, 8);
+        for (uint8_t b = 14; b < 30; ++b) {
+            const UnitType& tb = *UnitTypes::Get(b);
+            const uint32_t attack = ta.attack + (GroupTypeOfType(b) == 3 ? ta.attackVsMounted : 0);
+            const uint32_t chance = attack / tb.defence;
+            EXPECT_GE(chance, 3u) << "against " << int(b);
+            EXPECT_LE(chance, 30u) << "against " << int(b);
+            EXPECT_GE(ta.attack / tb.defence, 1u) << "a missile against " << int(b);
+        }
+    }
+}
+
 TEST_F(GeneratedData, TerrainClassesFollowTheGround)
 {
     struct Case {
@@ -271,7 +298,10 @@ TEST_F(GeneratedData, MapsLoadWithEverythingDerivedAlready)
             stone += a->type == AreaType::kStone;
             EXPECT_EQ(+(areas.Validate(i)), 1) << "area " << i;
         }
-        EXPECT_GE(stone, 1);
+        // The battlefield is open grass.
+        if (path.filename() != "battlefield.map") {
+            EXPECT_GE(stone, 1);
+        }
         // Someone can walk somewhere and build somewhere.
         int walkable = 0, building = 0;
         for (const Tile& t : stored) {

@@ -21,15 +21,19 @@ struct MapPlan {
     uint32_t width, height, seed;
     int lakes, forests, rocks;
     int coal, iron, gold;  // ore deposits of each kind
+    int relief = 28;       // spread of the ground's heights
+    bool open = false;     // no tufts, bushes or boulders, and the forests are groves off the middle
 };
 
-// From a small practice glade to the largest map the world can hold.
+// From a small practice glade to the largest map the world can hold, and an open field for
+// armies.
 constexpr MapPlan kMaps[] = {
     {"data\\maps\\glade.map", 24, 24, 1, 1, 1, 1, 0, 0, 0},
     {"data\\maps\\valley.map", 64, 48, 2, 2, 3, 2, 1, 1, 0},
     {"data\\maps\\riverlands.map", 96, 96, 3, 3, 5, 3, 1, 1, 1},
     {"data\\maps\\highlands.map", 128, 128, 4, 3, 7, 4, 2, 2, 1},
     {"data\\maps\\frontier.map", 256, 256, 5, 8, 16, 8, 3, 3, 2},
+    {"data\\maps\\battlefield.map", 128, 128, 6, 0, 2, 0, 0, 0, 0, 6, true},
 };
 
 class MapBuilder {
@@ -46,8 +50,14 @@ public:
         for (int i = 0; i < plan_.coal; ++i) Deposit(terrain::kOreCoal, AreaType::kOre3, 0);
         for (int i = 0; i < plan_.iron; ++i) Deposit(terrain::kOreIron, AreaType::kOre2, terrain::kIronMineGround);
         for (int i = 0; i < plan_.gold; ++i) Deposit(terrain::kOreGold, AreaType::kOre1, terrain::kGoldMineGround);
-        for (int i = 0; i < plan_.forests; ++i) Forest();
-        Scatter();
+        for (int i = 0; i < plan_.forests; ++i) {
+            if (plan_.open) {
+                Grove(int(plan_.width) / 2, i % 2 ? int(plan_.height) - 14 : 13, 6);
+            } else {
+                Forest();
+            }
+        }
+        if (!plan_.open) Scatter();
         Derive();
     }
 
@@ -65,7 +75,7 @@ private:
         const int step = 12;
         const int gw = int(plan_.width) / step + 2, gh = int(plan_.height) / step + 2;
         std::vector<int> grid(size_t(gw) * size_t(gh));
-        for (int& g : grid) g = 8 + dice_.Below(28);
+        for (int& g : grid) g = 8 + dice_.Below(plan_.relief);
         for (int y = 0; y < int(plan_.height); ++y) {
             for (int x = 0; x < int(plan_.width); ++x) {
                 const int gx = x / step, gy = y / step, fx = x % step, fy = y % step;
@@ -162,6 +172,11 @@ private:
         const int r = 2 + dice_.Below(5);
         int cx, cy;
         if (!Pick(r, cx, cy)) return;
+        Grove(cx, cy, r);
+    }
+
+    void Grove(int cx, int cy, int r)
+    {
         const bool broadleaf = dice_.Below(2) == 0;
         for (int y = cy - r; y <= cy + r; ++y) {
             for (int x = cx - r; x <= cx + r; ++x) {

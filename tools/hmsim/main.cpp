@@ -5,7 +5,9 @@
 //
 //   hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE] [--record FILE]
 //             [--save-at K FILE] [--stats] [--messages] [--shot FILE [--view X,Y] [--resolution R]]
+//             [--battle NAME [--save-in-flight K FILE]]
 
+#include "tools/hmsim/battle.h"
 #include "tools/hmsim/command_file.h"
 #include "tools/hmsim/net_game.h"
 #include "tools/hmsim/headless_host.h"
@@ -52,6 +54,10 @@ struct Options {
     std::string saveFile;
     bool stats = false;
     bool messages = false;
+    std::string battle;
+    bool saveInFlight = false;
+    uint32_t inFlightTick = 0;
+    std::string inFlightFile;
     ShotOptions shot;
     NetOptions net;
 };
@@ -68,6 +74,7 @@ void Usage()
                  "usage: hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE]\n"
                  "             [--record FILE] [--save-at K FILE] [--stats] [--messages]\n"
                  "             [--shot FILE [--view X,Y] [--resolution R]]\n"
+                 "             [--battle small|large [--save-in-flight K FILE]]\n"
                  "  network: --net host|join ADDR:PORT [--players P] [--lobby-mission M] [--wares W]\n"
                  "           [--start-positions B] [--speed F] [--leave-at K] [--vanish-at K]\n"
                  "           [--stall-limit S] [--net-stats] [--faults LIST]\n");
@@ -170,6 +177,25 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
             o.shot.resolution = v[0] - '0';
         } else if (a == "--messages") {
             o.messages = true;
+        } else if (a == "--battle") {
+            const char* v = value("a battle name");
+            if (!v) return false;
+            if (!battle::Known(v)) {
+                error = std::string("unknown battle: ") + v;
+                return false;
+            }
+            o.battle = v;
+        } else if (a == "--save-in-flight") {
+            const char* k = value("a tick and a file");
+            if (!k) return false;
+            if (!ParseCount(k, o.inFlightTick)) {
+                error = std::string("bad save tick: ") + k;
+                return false;
+            }
+            const char* f = value("a file after the tick");
+            if (!f) return false;
+            o.inFlightFile = Absolute(f);
+            o.saveInFlight = true;
         } else if (ParseNetArgument(argc, argv, i, o.net, error)) {
             if (!error.empty()) return false;
         } else {
@@ -181,6 +207,14 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
         error = "--mission and --load exclude each other";
         return false;
     }
+    if (!o.battle.empty() && o.mission) {
+        error = "--battle and --mission exclude each other";
+        return false;
+    }
+    if (o.saveInFlight && o.battle.empty()) {
+        error = "--save-in-flight needs --battle";
+        return false;
+    }
     if (o.net.given && !o.net.enabled) {
         error = "network options need --net";
         return false;
@@ -189,7 +223,7 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
         error = "--record runs only outside network games";
         return false;
     }
-    if (o.net.enabled && (o.mission || !o.load.empty())) {
+    if (o.net.enabled && (o.mission || !o.load.empty() || !o.battle.empty())) {
         error = "a network game takes its mission from --lobby-mission";
         return false;
     }
@@ -220,6 +254,7 @@ bool StartSession(const Options& o, std::string& error)
         error = "the session did not start";
         return false;
     }
+    if (!o.battle.empty()) return battle::SetUp(o.battle, error);
     if (!o.mission) return true;
     const std::string name = MissionLoader::SinglePlayerFile(o.missionNumber);
     if (!IsNonEmptyFile(os::ResolvePath(name))) {
@@ -292,8 +327,31 @@ struct RunResult {
     bool ended = false;
     uint8_t how = 0;
     bool saveFailed = false;
+    std::string saveError;
     bool saved = false;
+    int winner = -1;  // of a battle
+    bool inFlightSaved = false;
+    battle::DeathWatch deaths;
 };
+
+// A battle is over when a side has no soldier left.
+bool BattleOver(RunResult& r)
+{
+    r.winner = battle::CountSoldiers().Winner();
+    return r.winner >= 0;
+}
+
+// The first tick from K with missiles in the air is saved, and the missiles are counted.
+bool SaveInFlight(const Options& o, RunResult& r)
+{
+    if (!o.saveInFlight || r.inFlightSaved || g_session->tick() < o.inFlightTick) return true;
+    const uint32_t missiles = battle::MissilesInFlight();
+    if (missiles == 0) return true;
+    if (!g_session->SaveToFile(o.inFlightFile)) return false;
+    r.inFlightSaved = true;
+    std::printf("saved tick=%u missiles=%u\n", g_session->tick(), missiles);
+    return true;
+}
 
 // One pass per 100 ms of virtual time, so every pass runs exactly one step.
 RunResult RunTo(const Options& o, os::VirtualClock& clock, const std::vector<ScriptedCommand>& script)
@@ -306,8 +364,13 @@ RunResult RunTo(const Options& o, os::VirtualClock& clock, const std::vector<Scr
             const ScriptedCommand& c = script[next++];
             if (g_commandQueue) g_commandQueue->Push(c.player, c.code, c.arg[0], c.arg[1], c.arg[2], c.arg[3]);
         }
+        if (!o.battle.empty()) {
+            battle::Direct(o.battle, coming);
+            r.deaths.Before();
+        }
         clock.Advance(100);
         uint8_t result = g_session->Run();
+        if (!o.battle.empty()) r.deaths.After();
         if (result != GameSession::kGoOn) {
             r.ended = true;
             r.how = result;
@@ -320,6 +383,13 @@ RunResult RunTo(const Options& o, os::VirtualClock& clock, const std::vector<Scr
             }
             r.saved = true;
         }
+        if (o.battle.empty()) continue;
+        if (!SaveInFlight(o, r)) {
+            r.saveFailed = true;
+            r.saveError = "cannot save to " + o.inFlightFile;
+            return r;
+        }
+        if (BattleOver(r)) return r;
     }
     return r;
 }
@@ -378,6 +448,7 @@ int main(int argc, char** argv)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (r.saveFailed) {
         g_session->Shutdown();
+        if (!r.saveError.empty()) return Fail(r.saveError);
         return Fail("cannot save at tick " + std::to_string(o.saveTick) + " to " + o.saveFile);
     }
 
@@ -396,6 +467,13 @@ int main(int argc, char** argv)
     uint64_t hash = World::Hash();
     if (o.stats) PrintStats();
     if (r.ended) std::printf("ended=%s tick=%u\n", r.how == GameSession::kWon ? "won" : "lost", g_session->tick());
+    if (!o.battle.empty()) {
+        const battle::Count left = battle::CountSoldiers();
+        const std::string winner = r.winner < 0 ? "none" : std::to_string(r.winner);
+        std::printf("battle deaths blows=%u missiles=%u\n", r.deaths.byBlows, r.deaths.byMissiles);
+        std::printf("battle winner=%s soldiers=%u/%u tick=%u\n", winner.c_str(), left.soldiers[0], left.soldiers[1],
+                    g_session->tick());
+    }
     double rate = seconds > 0 ? ran / seconds : 0.0;
     std::printf("ticks=%u hash=%016" PRIx64 " ticks_per_s=%.0f\n", g_session->tick(), hash, rate);
     // The picture is taken after the hash: drawing touches only presentation fields.

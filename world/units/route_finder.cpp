@@ -43,6 +43,7 @@ constexpr TraceStep kTraceOrder[8] = {
 int RouteFinder::Find(const RouteGrid& grid, Route& route, uint8_t fromX, uint8_t fromY,
                       uint8_t toX, uint8_t toY, uint8_t mode, uint32_t checkGoal, uint32_t limit)
 {
+    ++searches_;
     if (fromX == toX && fromY == toY) return 1;
     if (fromX >= grid.width || fromY >= grid.height || toX >= grid.width || toY >= grid.height) {
         return 0;

@@ -29,6 +29,9 @@ public:
     int Find(const RouteGrid& grid, Route& route, uint8_t fromX, uint8_t fromY, uint8_t toX,
              uint8_t toY, uint8_t mode, uint32_t checkGoal, uint32_t limit);
 
+    // Searches run so far, for measurements; never saved.
+    uint64_t searches() const { return searches_; }
+
 private:
     template <int Mode>
     bool Wave(const RouteGrid& grid, uint16_t goal, uint16_t level);
@@ -39,6 +42,7 @@ private:
     std::vector<uint16_t> current_;
     std::vector<uint16_t> next_;
     size_t currentCount_ = 0;
+    uint64_t searches_ = 0;
 };
 
 // Whether a tile may be entered in a search mode (the goal is exempt).
