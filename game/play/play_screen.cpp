@@ -99,6 +99,7 @@ void PlayScreen::Reset()
     fullRedraw = 1;
     cornerRedraw = 0;
     lastEdgeScroll = 0;
+    entryKeysHeld = false;
     for (uint32_t i = 0; i < 8; ++i) SetTextStyle(i, SYS_TEXT_STYLE{});
     for (uint32_t i = 0; i < 6; ++i) SetColourRecord(i, SYS_COLOUR_RECORD{});
     for (MessageButton*& b : buttons) b = nullptr;
@@ -285,7 +286,11 @@ int PlayScreen::Tick()
         if (hintLine) hintLine->SetTextId(h == kNone ? 0 : h);
     }
     ReadKeys();
-    if (links.mouse) HandleInput(links.mouse, links.keyboard);
+    // The Enter or Escape that closed the chat entry must not press anything else.
+    SYS_KEYBOARD* keys = links.keyboard;
+    if (entryKeysHeld && (!keys || (!keys->IsDown(platform::kKeyReturn) && !keys->IsDown(platform::kKeyEscape))))
+        entryKeysHeld = false;
+    if (links.mouse) HandleInput(links.mouse, entryKeysHeld ? nullptr : keys);
     return closeFlag ? 0 : 1;
 }
 
@@ -356,6 +361,7 @@ int PlayScreen::OnClick(uint16_t id)
             const char* text = messagePanel->EntryText();
             if (text && text[0]) g_session->SendChat(text, messagePanel->Recipients());
         }
+        entryKeysHeld = id == kSendOtherId;
         ClosePanel(true);
         return 1;
     case kClosePanelId: ClosePanel(true); return 1;

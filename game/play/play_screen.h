@@ -93,6 +93,9 @@ public:
     uint16_t panelSlot = kNone;
     MessageButton* buttons[kMessageButtons] = {};
     uint32_t lastEdgeScroll = 0;
+    // Set when the chat entry's Enter or Escape closed the panel: input goes without the
+    // keyboard until both keys are up.
+    bool entryKeysHeld = false;
     PlayScreenLinks links;
 
 private:
