@@ -3,6 +3,7 @@
 // storehouse, a unit shop and a soldier of player 0; the panel in a small screen with
 // the play room's test font, sprites at every number the pages use, and recorded links.
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -51,6 +52,9 @@ protected:
         shop = Place(kShopType, 50);
         soldier = StandingUnit(14, 0, 5, 5);
         citizen = StandingUnit(1, 0, 8, 5);
+        // Nothing is released until a test says so (placing houses released some).
+        for (uint8_t p = 0; p < 2; ++p)
+            std::fill(std::begin(stats->Get(p)->houseReleased), std::end(stats->Get(p)->houseReleased), 0);
         panelObject = new ControlPanel(SYS_RECT::FromSize(0, 0, 200, 448), 0);
         gui.screen.AddPanel(panelObject);
         ControlPanelLinks links;
