@@ -281,8 +281,9 @@ void HashCommands(WorldHasher& h, const CommandQueue& q)
     }
 }
 
-// The map as saved, without the redraw marks and the local player's plan drawing, which
-// differ between machines.
+// The map as saved, without the redraw marks, the local player's plan drawing and the
+// search marks, which differ between machines: the interface's own searches (placement
+// checks under the pointer) leave marks, and every search clears them before it reads.
 void HashMap(WorldHasher& h, const TerrainMap& map)
 {
     ByteWriter w;
@@ -293,6 +294,8 @@ void HashMap(WorldHasher& h, const TerrainMap& map)
         uint8_t* t = bytes.data() + 8 + i * sizeof(Tile);
         t[offsetof(Tile, redraw)] = 0;
         t[offsetof(Tile, plannedHouse)] = 0;
+        t[offsetof(Tile, searchMark)] = 0;
+        t[offsetof(Tile, searchMark) + 1] = 0;
     }
     h.Bytes(bytes.data(), bytes.size());
 }

@@ -63,6 +63,42 @@ protected:
         g_appState = kAppInGame;
         return g_controlPanel != nullptr;
     }
+    // One pass of the running game, 20 ms on.
+    void Pass()
+    {
+        clock_.Advance(20);
+        ASSERT_EQ(GameFrameStep(), 0);
+    }
+    void Passes(int n)
+    {
+        for (int i = 0; i < n; ++i) Pass();
+    }
+    // The queued input, then enough passes for a simulation step to run what it gave.
+    void Settle()
+    {
+        while (script_->Pending() > 0) Pass();
+        Passes(6);
+    }
+    void Key(uint8_t code)
+    {
+        script_->PressKey(code);
+        Settle();
+    }
+    // The map view's zone takes the first poll of a press, so a panel button is held for two.
+    void ClickPanel(uint16_t id)
+    {
+        SYS_GUI_CONTROL* control = nullptr;
+        for (SYS_GUI_CONTROL* c : g_controlPanel->Controls())
+            if (c->id == id) control = c;
+        ASSERT_NE(control, nullptr) << "no control " << id << " on page " << int(g_controlPanel->Page());
+        const SYS_RECT r = control->ScreenRect();
+        script_->MoveTo(r.left + r.Width() / 2, r.top + r.Height() / 2);
+        Settle();
+        script_->ButtonDown(platform::ScriptedInput::kLeft);
+        Passes(2);
+        script_->ButtonUp(platform::ScriptedInput::kLeft);
+        Settle();
+    }
     platform::HeadlessDisplay& Device() { return *static_cast<platform::HeadlessDisplay*>(g_app.display->device()); }
     // A whole frame drawn afresh.
     void DrawFullFrame()

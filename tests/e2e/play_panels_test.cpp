@@ -2,9 +2,21 @@
 // below the minimap and nowhere else.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "game/play/command_cursor.h"
+#include "game/play/map_view_area.h"
 #include "game/shell/screen_mode.h"
+#include "world/houses/plan.h"
+#include "world/houses/plan_pool.h"
+#include "world/map/terrain_map.h"
+#include "world/session/command_queue.h"
+#include "world/world.h"
 #include "tests/e2e/in_game_fixture.h"
 #include "world/houses/house_pool.h"
 #include "world/units/unit_pool.h"
@@ -72,6 +84,206 @@ TEST_F(PlayPanels, EveryPageDrawsOnlyInsideThePanel)
                 if (!panel.Contains(x, y) && Device().BackPixel(x, y) != before[size_t(y) * kWidth + x]) ++outside;
         EXPECT_EQ(outside, 0) << p.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct Executed {
+    uint32_t tick;
+    Command command;
+};
+
+class Recorder final : public CommandObserver {
+public:
+    void Executed(uint32_t tick, const Command& command) override { seen.push_back({tick, command}); }
+    size_t Count(uint8_t code) const
+    {
+        size_t n = 0;
+        for (const ::Executed& e : seen) n += e.command.code == code;
+        return n;
+    }
+    std::vector<::Executed> seen;
+};
+
+struct Point {
+    int32_t x, y;
+};
+
+std::string RunHmsim(const TempDir& dir, const std::string& args)
+{
+    const std::string out = dir.File("hmsim.txt");
+    const std::string line = std::string(HM_HMSIM) + " " + HM_TEST_DATA_DIR + " " + args + " >" + out + " 2>&1";
+    const int status = std::system(line.c_str());
+    std::string text = ReadFileBytes(out);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "failed: " + text;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+}
+
+class PlayByMouse : public InGame {
+protected:
+    void SetUp() override
+    {
+        InGame::SetUp();
+        ASSERT_TRUE(Start(6));
+        g_commandQueue->SetObserver(&recorder_);
+        Passes(10);
+    }
+    void TearDown() override
+    {
+        if (g_commandQueue) g_commandQueue->SetObserver(nullptr);
+        InGame::TearDown();
+    }
+    const MapViewArea& View() { return *g_gameHost.mapViewArea; }
+    void ClickMap(Point p, platform::ScriptedInput::Button button = platform::ScriptedInput::kLeft)
+    {
+        script_->Click(p.x, p.y, button);
+        Settle();
+    }
+    std::optional<Point> SoldierOf(uint8_t player, uint16_t& unitId)
+    {
+        const SYS_RECT& r = View().full;
+        for (int32_t y = r.top + 2; y < r.bottom; y += 4)
+            for (int32_t x = r.left + 2; x < r.right; x += 4) {
+                PickedObject o;
+                if (!View().PickObject(x, y, o) || o.kind != PickedObject::kUnit) continue;
+                const Unit* u = g_unitPool->GetUsed(o.index);
+                if (u && u->owner == player && u->IsSoldier()) {
+                    unitId = o.index;
+                    return Point{x, y};
+                }
+            }
+        return std::nullopt;
+    }
+    struct TilePoint {
+        Point at;
+        uint8_t x, y;
+    };
+    // Open tiles of the view, in rows, that pass the test.
+    template <typename Test>
+    std::vector<TilePoint> Tiles(Test test)
+    {
+        std::vector<TilePoint> found;
+        const SYS_RECT& r = View().full;
+        for (int32_t y = r.top + 20; y + 20 < r.bottom - PlayScreen::kPanelHeight; y += MapViewArea::kTilePixels)
+            for (int32_t x = r.left + 20; x < r.right; x += MapViewArea::kTilePixels) {
+                uint8_t tx = 0, ty = 0;
+                PickedObject o;
+                if (!View().TileAt(x, y, tx, ty) || View().PickObject(x, y, o)) continue;
+                const Tile* t = g_terrainMap->Tile(tx, ty);
+                if (t->IsWalkable() && t->unit == kNoUnit && !t->IsHouseTile() && !t->HasRoad() && test(tx, ty))
+                    found.push_back({{x, y}, tx, ty});
+            }
+        return found;
+    }
+    std::string CommandLines(uint32_t lastTick) const
+    {
+        std::string lines;
+        for (const ::Executed& e : recorder_.seen) {
+            if (e.tick > lastTick) continue;
+            const Command c = e.command;
+            char line[128];
+            std::snprintf(line, sizeof line, "%u %u %u %u %u %u %u\n", e.tick, unsigned(c.player), unsigned(c.code),
+                          unsigned(c.arg[0]), unsigned(c.arg[1]), unsigned(c.arg[2]), unsigned(c.arg[3]));
+            lines += line;
+        }
+        return lines;
+    }
+    Recorder recorder_;
+};
+
+TEST_F(PlayByMouse, BuildsCommandsSavesAndLoadsThroughThePanel)
+{
+    constexpr uint8_t kPlacePlan = 29, kTurnLeft = 11, kWalk = 7, kAttack = 8;
+    // Key 1: the build page, with the road tool chosen.
+    Key(2);
+    ASSERT_EQ(g_controlPanel->Page(), 9);
+    ClickPanel(135);
+    EXPECT_EQ(g_commandCursor->mode, CommandCursor::kPlacement);
+    EXPECT_EQ(g_commandCursor->planKind, PlanKind::kRoad);
+    std::vector<TilePoint> road = Tiles([](uint8_t x, uint8_t y) { return g_planPool->CanPlace(0, PlanKind::kRoad, x, y, 0); });
+    ASSERT_GE(road.size(), 3u);
+    road.resize(3);
+    for (const TilePoint& t : road) ClickMap(t.at);
+    for (const TilePoint& t : road) EXPECT_EQ(g_terrainMap->Tile(t.x, t.y)->PlanKind(0), PlanKind::kRoad);
+
+    // A released house type: its button, then a map click places it and the tool goes back to roads.
+    uint16_t houseButton = 0;
+    uint8_t houseType = 0;
+    for (SYS_GUI_CONTROL* c : g_controlPanel->Controls())
+        if (c->id >= 106 && c->id <= 133 && c->IsEnabled() && !houseButton) houseButton = c->id;
+    ASSERT_NE(houseButton, 0) << "no released house type";
+    ClickPanel(houseButton);
+    ASSERT_EQ(g_commandCursor->planKind, PlanKind::kHouse);
+    houseType = g_commandCursor->houseType;
+    const std::vector<TilePoint> sites =
+        Tiles([&](uint8_t x, uint8_t y) { return g_planPool->CanPlace(0, PlanKind::kHouse, x, y, houseType); });
+    ASSERT_FALSE(sites.empty());
+    ClickMap(sites.back().at);
+    EXPECT_EQ(recorder_.Count(kPlacePlan), 4u);
+    EXPECT_EQ(g_commandCursor->planKind, PlanKind::kRoad) << "placement returns to roads";
+    ClickMap(sites.front().at, platform::ScriptedInput::kRight);
+    EXPECT_NE(g_commandCursor->mode, CommandCursor::kPlacement) << "a right click ends it";
+
+    // A soldier: selected on the map, walked by a right-drag, turned by the panel, sent at an enemy.
+    uint16_t soldier = 0xFFFF;
+    const std::optional<Point> own = SoldierOf(0, soldier);
+    ASSERT_TRUE(own);
+    ClickMap(*own);
+    ASSERT_EQ(g_controlPanel->Page(), 3);
+    const std::vector<TilePoint> ground = Tiles([](uint8_t, uint8_t) { return true; });
+    ASSERT_FALSE(ground.empty());
+    script_->MoveTo(ground.back().at.x, ground.back().at.y);
+    Settle();
+    script_->ButtonDown(platform::ScriptedInput::kRight);
+    Passes(2);
+    script_->MoveBy(12, -12);
+    Passes(2);
+    script_->ButtonUp(platform::ScriptedInput::kRight);
+    Settle();
+    EXPECT_EQ(recorder_.Count(kWalk), 1u);
+    ClickPanel(144);
+    EXPECT_EQ(recorder_.Count(kTurnLeft), 1u);
+    uint16_t enemy = 0xFFFF;
+    if (const std::optional<Point> foe = SoldierOf(1, enemy)) {
+        ClickMap(*foe, platform::ScriptedInput::kRight);
+        EXPECT_EQ(recorder_.Count(kAttack), 1u);
+    }
+
+    // The menu tab, the save page, slot 0.
+    Key(5);
+    ASSERT_EQ(g_controlPanel->Page(), 15);
+    ClickPanel(69);
+    ASSERT_EQ(g_controlPanel->Page(), 17);
+    ClickPanel(75);
+    EXPECT_EQ(g_controlPanel->Page(), 0);
+    const uint32_t savedTick = g_session->tick();
+    const uint64_t savedHash = World::Hash();
+    EXPECT_GT(std::filesystem::file_size(dir_.path() / "data" / "save" / "game000.sav"), 0u);
+
+    Passes(40);
+    EXPECT_GT(g_session->tick(), savedTick);
+    Key(5);
+    ClickPanel(70);
+    ASSERT_EQ(g_controlPanel->Page(), 16);
+    ClickPanel(85);
+    EXPECT_EQ(g_controlPanel->Page(), 0);
+    EXPECT_EQ(g_session->tick(), savedTick);
+    EXPECT_EQ(World::Hash(), savedHash) << "the world of the save";
+
+    // Played on from the load, the commands executed up to the save replay to the same world.
+    Passes(40);
+    const uint32_t tick = g_session->tick();
+    const uint64_t hash = World::Hash();
+    g_commandQueue->SetObserver(nullptr);
+    WriteFileBytes(dir_.path() / "replay.txt", CommandLines(savedTick));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "ticks=%u hash=%016" PRIx64 " ", tick, hash);
+    const std::string last =
+        RunHmsim(dir_, "--mission 6 --ticks " + std::to_string(tick) + " --commands " + dir_.File("replay.txt"));
+    EXPECT_EQ(last.rfind(expected, 0), 0u) << last << "\nreplayed:\n" << CommandLines(savedTick);
 }
 
 }  // namespace
