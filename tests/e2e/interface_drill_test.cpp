@@ -17,6 +17,7 @@
 #include "game/play/command_cursor.h"
 #include "game/play/control_panel_link.h"
 #include "game/play/map_view_area.h"
+#include "game/play/message_button.h"
 #include "game/play/play_screen.h"
 #include "game/resources/gui_resources.h"
 #include "game/shell/game_host.h"
@@ -24,8 +25,10 @@
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
 #include "game/view/minimap.h"
+#include "platform/display/headless_display.h"
 #include "platform/input/scripted_input.h"
 #include "platform/os/clock.h"
+#include "sys/sys_bitmap.h"
 #include "sys/sys_input.h"
 #include "sys/sys_mouse.h"
 #include "tests/support/temp_dir.h"
@@ -34,6 +37,7 @@
 #include "world/map/terrain_map.h"
 #include "world/session/command_queue.h"
 #include "world/session/game_session.h"
+#include "world/session/message_log.h"
 #include "world/units/unit_pool.h"
 #include "world/world.h"
 
@@ -283,6 +287,35 @@ TEST_F(InterfaceDrill, ClicksSelectWalkAttackAndLayRoadsAndTheirReplayReachesThe
     const std::string last = RunHmsim(dir_, "--mission 6 --ticks " + std::to_string(tick) + " --commands " +
                                                 dir_.File("replay.txt"));
     EXPECT_EQ(last.rfind(expected, 0), 0u) << last << "\nreplayed:\n" << lines;
+}
+
+TEST_F(InterfaceDrill, AMessageButtonOpensThePanelBelowAShorterView)
+{
+    ASSERT_NE(g_messageLog, nullptr);
+    g_messageLog->AddAt("A message to read.", 3, 20, 24);
+    g_playScreen->RefreshMessageButtons();
+    Passes(2);
+    const SYS_RECT button = g_playScreen->Button(0)->rect;
+    Click({(button.left + button.right) / 2, (button.top + button.bottom) / 2}, platform::ScriptedInput::kLeft);
+    ASSERT_TRUE(g_playScreen->panelOpen);
+    const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
+    EXPECT_EQ(view().rect.Height(), mode.tilesHigh * 40 - PlayScreen::kPanelHeight);
+    EXPECT_EQ(g_playScreen->panelSlot, 0);
+
+    // Frames later the bottom rows under the panel still show the panel picture: neither the
+    // terrain nor the world is drawn over it.
+    g_gameHost.TerrainViewRedrawAll();
+    Passes(6);
+    const SYS_BITMAP* picture = ::Gui::Sprite(g_playScreen->Sprites().panel);
+    ASSERT_NE(picture, nullptr);
+    const SYS_RECT area = g_playScreen->MessageArea();
+    const auto* device = static_cast<const platform::HeadlessDisplay*>(g_app.display->device());
+    int differing = 0;
+    for (int32_t x = area.left + 40; x < area.right; x += 7) {
+        const int32_t y = area.bottom - 3;
+        differing += device->BackPixel(x, y) != picture->Pixel(x - area.left, y - area.top);
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
