@@ -7,7 +7,8 @@
 // --refuse (the host's ApproveJoin answers 0), --file-limit BYTES.
 // Commands, one a line: chat TEXT, chat-to SLOT TEXT, group-chat GROUP TEXT,
 // data TEXT, data-host TEXT, data-to SLOT TEXT, burst COUNT (that many
-// sequenced user data "m<i>" to all), prop ID VALUE, send-file SLOT NAME,
+// sequenced user data "m<i>" to all), prop ID VALUE, send-file SLOT PATH
+// (a bare name is taken from --folder),
 // request-file SLOT NAME, state VALUE, start, kick SLOT, close, players,
 // query, sleep MS, leave, quit. Every sink event prints as one line that
 // starts with the sink operation's name; command results print as "result".
@@ -19,6 +20,7 @@
 #include <dlfcn.h>
 #include <ftw.h>
 #include <iostream>
+#include <atomic>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -113,7 +115,11 @@ public:
     {
         Print("OnPlayerJoined slot=" + std::to_string(slot) + " name=" + name);
     }
-    void OnJoinAccepted(uint32_t slot) override { Print("OnJoinAccepted slot=" + std::to_string(slot)); }
+    void OnJoinAccepted(uint32_t slot) override
+    {
+        ownSlot = slot;
+        Print("OnJoinAccepted slot=" + std::to_string(slot));
+    }
     void OnJoinRefused(uint32_t code) override { Print("OnJoinRefused code=" + Hex(code)); }
     uint32_t ApproveJoin(const char* name, uint32_t address) override
     {
@@ -171,6 +177,7 @@ public:
     }
 
     ITavoGameSession* session = nullptr;
+    std::atomic<uint32_t> ownSlot{0};
 
 private:
     std::string Value(uint32_t id, uint32_t slot)
@@ -256,7 +263,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
 uint32_t Number(const std::string& word) { return static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 0)); }
 
 // One command line; false for quit.
-bool RunCommand(const std::string& line, ITavoGameSession& session, ITavoGameQuery& query)
+bool RunCommand(const std::string& line, ITavoGameSession& session, ITavoGameQuery& query, PeerSink& sink)
 {
     std::istringstream in(line);
     std::string verb;
@@ -293,9 +300,18 @@ bool RunCommand(const std::string& line, ITavoGameSession& session, ITavoGameQue
         }
         result(code);
     } else if (verb == "prop") {
+        // A player property (id with 0x2000000) is this peer's own.
         firstAndRest(slot, text);
-        result(session.SetIntProperty(0, slot, static_cast<int32_t>(Number(text))));
-    } else if (verb == "send-file") { firstAndRest(slot, text); result(session.OfferFile(slot, text.c_str())); }
+        result(session.SetIntProperty(sink.ownSlot.load(), slot, static_cast<int32_t>(Number(text))));
+    } else if (verb == "send-file") {
+        // A path names the folder files are sent from (and received into) and the file in it.
+        firstAndRest(slot, text);
+        if (const size_t cut = text.rfind('/'); cut != std::string::npos && cut + 1 < text.size()) {
+            session.SetFileFolder(text.substr(0, cut ? cut : 1).c_str());
+            text = text.substr(cut + 1);
+        }
+        result(session.OfferFile(slot, text.c_str()));
+    }
     else if (verb == "request-file") { firstAndRest(slot, text); result(session.RequestFile(slot, text.c_str())); }
     else if (verb == "state") result(session.SetGameState(Number(rest)));
     else if (verb == "start") result(session.StartGame());
@@ -360,7 +376,7 @@ int Run(const Options& options)
     if (!options.folder.empty()) session->SetFileFolder(options.folder.c_str());
     std::string line;
     while (std::getline(std::cin, line))
-        if (!RunCommand(line, *session, *query)) break;
+        if (!RunCommand(line, *session, *query, sink)) break;
     ITavoGameSink* old = nullptr;
     session->RemoveSink(&old);
     ITavoGameQuerySink* oldQuery = nullptr;

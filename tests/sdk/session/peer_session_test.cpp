@@ -110,6 +110,14 @@ TEST(PeerSession, AHostAndTwoJoinersSeeTheSameJoinsAndEachMessageOnce)
         EXPECT_EQ(CountOf(bob.process, row.event, row.text), row.bob) << row.text;
         EXPECT_EQ(CountOf(carol.process, row.event, row.text), row.carol) << row.text;
     }
+    // A session property sent to all, in sequence; a player property of carol's own.
+    host.process.Send("prop 0x21100001 42");
+    carol.process.Send("prop 0x22100002 7");
+    for (Peer* peer : {&bob, &carol})
+        EXPECT_TRUE(peer->process.WaitForLine("OnGamePropertyChanged from=0 id=0x21100001 value=42")) << peer->process.Output();
+    for (Peer* peer : {&host, &bob})
+        EXPECT_TRUE(peer->process.WaitForLine("OnPlayerPropertyChanged from=2 slot=2 id=0x22100002 value=7"))
+            << peer->process.Output();
     for (Peer* peer : {&carol, &bob, &host}) EXPECT_EQ(peer->process.Quit(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "sdk/src/net/local_address.h"
 #include "sdk/src/session/datagram_codec.h"
@@ -145,6 +146,55 @@ TEST(GameSession, AJoinWithoutAnswerTimesOutAfterFifteenSeconds)
     bob.game->Tick();
     ASSERT_TRUE(bob.sink.WaitFor("OnJoinRefused 0x8000000e"));
     EXPECT_EQ(bob.game->State(), CTavoGame::kIdle);
+}
+
+TEST(GameSession, StartKickAndLeaveReachEveryMember)
+{
+    JoinedPair pair;
+    ASSERT_TRUE(pair.joined);
+    HarnessMember carol(pair.net, 6114, &pair.clock);
+    carol.JoinSession(6112, "carol");
+    ASSERT_TRUE(RunUntil(pair, [&] { return carol.sink.Count("OnPlayerJoined 2 carol") == 1; }));
+    EXPECT_EQ(pair.bob.session->StartGame(), kTavoFailed) << "host only";
+    EXPECT_EQ(pair.bob.session->KickPlayer(2, 5), kTavoFailed) << "host only";
+    ASSERT_EQ(pair.host.session->StartGame(), kTavoOk);
+    ASSERT_TRUE(RunUntil(pair, [&] {
+        return pair.bob.sink.Count("OnGameStarted") == 1 && carol.sink.Count("OnGameStarted") == 1;
+    }));
+    EXPECT_EQ(pair.host.session->SetGameState(3), kTavoFailed) << "a started game keeps its state";
+    ASSERT_EQ(pair.host.session->KickPlayer(2, 5), kTavoOk);
+    ASSERT_TRUE(RunUntil(pair, [&] {
+        return pair.bob.sink.Count("OnPlayerLeft 0 2 0x00000005") == 1 && carol.sink.Count("OnPlayerLeft 0 2 0x00000005") == 1;
+    }));
+    EXPECT_EQ(carol.session->GetPlayerCount(nullptr), kTavoNotInitialised) << "the kicked member's session is over";
+    ASSERT_EQ(pair.bob.session->Leave(), kTavoOk);
+    ASSERT_TRUE(RunUntil(pair, [&] { return pair.host.sink.Count("OnPlayerLeft 1 1 0x00000000") == 1; }));
+    ASSERT_TRUE(RunUntil(pair, [&] { return pair.host.game->Players().Count() == 1; }));
+    EXPECT_EQ(pair.bob.sink.Count("OnPlayerLeft 1 1 0x00000000"), 1u) << "the leaver hears of it too";
+}
+
+TEST(GameSession, AFileCheckTellsWhetherTheOtherSideHasTheSameFile)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("host"));
+    std::filesystem::create_directories(dir.File("bob"));
+    WriteFileBytes(dir.File("host/same.map"), "one map");
+    WriteFileBytes(dir.File("bob/same.map"), "one map");
+    WriteFileBytes(dir.File("host/other.map"), "this map");
+    WriteFileBytes(dir.File("bob/other.map"), "that map");
+    WriteFileBytes(dir.File("host/only.map"), "here only");
+    JoinedPair pair;
+    ASSERT_TRUE(pair.joined);
+    EXPECT_EQ(pair.host.session->RequestFile(1, "same.map"), kTavoNoFileFolder);
+    ASSERT_EQ(pair.host.session->SetFileFolder(dir.File("host").c_str()), kTavoOk);
+    ASSERT_EQ(pair.bob.session->SetFileFolder(dir.File("bob").c_str()), kTavoOk);
+    EXPECT_EQ(pair.host.session->RequestFile(1, "missing.map"), kTavoFileNotReadable);
+    EXPECT_EQ(pair.host.session->RequestFile(7, "same.map"), kTavoNotFound);
+    for (const char* name : {"same.map", "other.map", "only.map"}) ASSERT_EQ(pair.host.session->RequestFile(1, name), kTavoOk);
+    ASSERT_TRUE(RunUntil(pair, [&] { return pair.host.sink.Lines().size() >= 5; }));
+    EXPECT_EQ(pair.host.sink.Count("OnFileRequested 1 same.map"), 1u);
+    EXPECT_EQ(pair.host.sink.Count("OnFileOffered 1 other.map " + HexCode(kTavoChecksumsDiffer)), 1u);
+    EXPECT_EQ(pair.host.sink.Count("OnFileOffered 1 only.map " + HexCode(kTavoChecksumsDiffer)), 1u);
 }
 
 TEST(GameSession, AClosedSessionFinishesItsLastWordsThenFallsSilent)
