@@ -52,24 +52,6 @@ void HousesTick()
     Call("HousePool::Tick");
     if (g_housePool) g_housePool->Tick();
 }
-void AiTick(uint8_t player) { Call("Ai::Tick", {player}); }
-void AiArmyTick(uint8_t player) { Call("AiArmy::Tick", {player}); }
-void AiOnAttacked(uint8_t player, uint16_t group, uint8_t x, uint8_t y)
-{
-    Call("Ai::OnAttacked", {player, group, x, y});
-}
-void AiOnGroupGone(uint8_t player, uint16_t group) { Call("Ai::OnGroupGone", {player, group}); }
-void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
-                           uint16_t plan)
-{
-    Call("AiBuilder::OnHouseEvent", {player, kind, x, y, made ? 1u : 0u, plan});
-}
-void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount)
-{
-    Call("AiArmy::OnOrderRaised", {player, ware, amount});
-}
-
-
 
 void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type)
 {
@@ -91,12 +73,5 @@ void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type)
     Call("PlayerStats::SiteRemoved", {owner, type});
     if (g_playerStats) g_playerStats->SiteRemoved(owner, type);
 }
-void AiOnHouseBuilt(uint8_t player, uint16_t house) { Call("Ai::OnHouseBuilt", {player, house}); }
-void AiArmyDropHouseOrders(uint8_t player, uint16_t house) { Call("AiArmy::DropHouseOrders", {player, house}); }
-void AiBuilderRestartSite(uint8_t player, uint16_t house) { Call("AiBuilder::RestartSite", {player, house}); }
-
-void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y) { Call("AiBuilder::RestartJob", {player, x, y}); }
-void AiBuilderSiteStarted(uint8_t player, uint16_t house) { Call("AiBuilder::SiteStarted", {player, house}); }
-
 
 }  // namespace standin

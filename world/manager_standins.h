@@ -22,27 +22,11 @@ void Log(const std::string& line);
 void HousesTickSounds();
 void HousesTick();
 
-// Computer players.
-void AiTick(uint8_t player);
-void AiArmyTick(uint8_t player);
-void AiOnAttacked(uint8_t player, uint16_t group, uint8_t x, uint8_t y);
-void AiOnGroupGone(uint8_t player, uint16_t group);
-void AiBuilderOnHouseEvent(uint8_t player, uint8_t kind, uint8_t x, uint8_t y, bool made,
-                           uint16_t plan);
-void AiArmyOnOrderRaised(uint8_t player, uint8_t ware, uint8_t amount);
-
 // What houses, plans, stores and transport jobs ask of player statistics, units, groups,
-// computer players, house work and the interface.
+// house work and the interface.
 void PlayerStatsHouseBuilt(uint8_t owner, uint8_t type);
 void PlayerStatsHouseRemoved(uint8_t owner, uint8_t type);
 void PlayerStatsSiteStarted(uint8_t owner, uint8_t type);
 void PlayerStatsSiteRemoved(uint8_t owner, uint8_t type);
-void AiOnHouseBuilt(uint8_t player, uint16_t house);
-void AiArmyDropHouseOrders(uint8_t player, uint16_t house);
-void AiBuilderRestartSite(uint8_t player, uint16_t house);
-
-// What builders tell a computer player's builder manager.
-void AiBuilderRestartJob(uint8_t player, uint8_t x, uint8_t y);
-void AiBuilderSiteStarted(uint8_t player, uint16_t house);
 
 }  // namespace standin

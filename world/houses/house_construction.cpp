@@ -1,6 +1,7 @@
 // A site's construction: its two phases of building steps paid for with delivered material,
 // the growing picture, the hand-over to its worker, and damage and repair of built houses.
 
+#include "world/players/ai.h"
 #include "world/houses/house.h"
 
 #include <algorithm>
@@ -31,11 +32,6 @@ uint8_t PixelAt(const ShapeMask& m, int32_t wx, int32_t wy)
     const int32_t x = wx - m.offsetX, y = wy - m.offsetY;
     if (!m.pixels || x < 0 || y < 0 || x >= m.width || y >= m.height) return 0;
     return m.pixels[size_t(y) * m.width + size_t(x)];
-}
-
-bool IsComputer(uint8_t owner)
-{
-    return g_session && owner < kMaxPlayers && g_session->player(owner).computer && g_session->ai[owner] != nullptr;
 }
 
 void UpdateFootprintPassability(const House& h)
@@ -187,7 +183,7 @@ void House::FinishConstruction()
                                          x + Footprint::kAnchor + 3, y + Footprint::kAnchor + 3);
         g_terrainMap->RecomputeArea(&r, owner);
     }
-    if (IsComputer(owner)) standin::AiOnHouseBuilt(owner, id);
+    if (Ai* ai = ComputerPlayerAi(owner)) ai->OnHouseBuilt(id);
     if (owner == LocalPlayer()) CountResult(kHousesFinished);
 }
 

@@ -1,3 +1,4 @@
+#include "world/players/ai.h"
 #include "world/houses/house_pool.h"
 
 #include <algorithm>
@@ -436,7 +437,7 @@ void HousePool::SetFootprintTiles(const House& h)
 
 void HousePool::TellComputerOwner(const House& h)
 {
-    if (IsComputer(h.owner)) standin::AiOnHouseBuilt(h.owner, h.id);
+    if (Ai* ai = ComputerPlayerAi(h.owner)) ai->OnHouseBuilt(h.id);
 }
 
 uint16_t HousePool::PlaceHouse(uint8_t x, uint8_t y, uint8_t type, uint8_t owner)
@@ -544,7 +545,7 @@ void HousePool::RemoveFinished(uint16_t id, House& h)
     if (g_unitPool) g_unitPool->AbortDeliveriesTo(id);
     if (h.type == HouseKind::kInn && g_unitPool) g_unitPool->AbortWalkToHouse(id);
     if (g_terrainEditor) g_terrainEditor->LeaveRubble(h.x, h.y, h.type);
-    if (IsComputer(h.owner)) standin::AiArmyDropHouseOrders(h.owner, id);
+    if (Ai* ai = ComputerPlayerAi(h.owner)) ai->army.OnWorkshopLost(id);
     if (h.type == HouseKind::kStorehouse && g_storePool) {
         if (h.GetStore()) g_storePool->Remove(h.StoreId());
         h.SetU16At(House::kTypeAreaStart, kNoStore);
@@ -553,7 +554,7 @@ void HousePool::RemoveFinished(uint16_t id, House& h)
 
 void HousePool::RemoveSite(uint16_t id, House& h)
 {
-    if (IsComputer(h.owner)) standin::AiBuilderRestartSite(h.owner, id);
+    if (Ai* ai = ComputerPlayerAi(h.owner)) ai->builder.RestartJob(id, 0xFFFF);
     if (h.state == HouseState::kBuilding) FreeSiteImage(id);
     if (g_terrainEditor) g_terrainEditor->MarkSite(h.type, h.owner, h.x, h.y, 0);
 }

@@ -139,10 +139,12 @@ void MissionLoader::Condition(bool holds)
 
 void MissionLoader::AfterScript()
 {
-    for (uint8_t p = 0; p < kMaxPlayers; ++p) {
+    // Every machine of a network game would push these commands into its own block.
+    for (uint8_t p = 0; p < kMaxPlayers && !g_session->network(); ++p) {
         const PlayerBlock& b = g_session->player(p);
-        if (!b.present || !b.computer || !g_session->ai[p]) continue;
-        for (int i = 0; i < 3; ++i) standin::AiArmyTick(p);
+        Ai* ai = g_session->ai[p].get();
+        if (!b.present || !b.computer || !ai) continue;
+        for (int i = 0; i < 3; ++i) ai->army.Tick(ai->header.params);
     }
     g_session->host().ApplyPlayerColours();
 }

@@ -1,10 +1,13 @@
 #pragma once
-// A computer player's record and its four parts, with their saved form. The behaviour of
-// the parts runs elsewhere; this is what is made for a mission, saved and loaded.
+// A computer player's record and its four parts, with their saved form, and the pass that
+// runs its town, training and army parts on their own intervals.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "world/players/ai_army.h"
+#include "world/players/ai_builder.h"
 
 class ByteReader;
 class ByteWriter;
@@ -30,101 +33,25 @@ struct AiParameters {
     uint16_t maxSoldier;
 };
 
-struct AiJob {
-    uint8_t attempts;
-    uint8_t houseType;
-    uint32_t state;  // a state byte and three zero bytes read as one word; 255 = no job
-    uint8_t areaIndex;
-    uint8_t player;
-    uint8_t stepCount;
-    int32_t rect[4];
-    uint8_t siteX, siteY;
-    uint8_t startX, startY;
-    uint16_t roadsPlanned;
-    uint16_t roadsAccepted;
-    uint16_t house;
-    uint16_t plan;
-    uint8_t tail;  // completes the record's 38 bytes
-};
-
-struct AiBuilder {
-    uint8_t player;
-    uint8_t startX, startY;
-    uint8_t cycle;
-    AiJob job;
-    uint16_t failed[29];
-    uint32_t waitFlag;
-    uint16_t houseCursor;
-
-    void Init(uint8_t p);
-};
+class Ai;
 
 struct AiSupply {
     uint8_t player;
+
+    // Up to n wares whose demand by the player's houses exceeds their supply, the largest
+    // first; the rest of the list is 255.
+    int FindShortages(uint8_t* out, int n) const;
 };
 
 struct AiTrainer {
     uint8_t player;
     uint8_t pending;  // 255 = none
     uint32_t ai;      // placeholder for the owner
-};
 
-struct AiArmyGroup {
-    uint16_t group;
-    uint8_t x, y;
-    uint8_t state;
-    uint16_t radius;
-    uint32_t attackFlag;
-    uint16_t strengthSent;
-    uint16_t alarm;
-    uint8_t seen;
-    uint8_t unread;
-};
-
-struct AiAlarm {
-    uint16_t attacker;
-    uint16_t attackerCount;
-    uint8_t x, y;
-    uint16_t strengthSent;
-    uint8_t repeats;
-};
-
-struct AiDefencePost {
-    uint8_t x, y, facing, groupType;
-    uint16_t radius;
-    uint32_t attackFlag;
-};
-
-struct AiAttack {
-    uint8_t type;  // 255 empty
-    uint32_t counter;
-    uint8_t x, y;
-    uint8_t troops[4];
-    uint32_t total;
-    uint8_t target;
-    uint16_t range;
-    uint8_t takeAll;
-};
-
-struct AiArmy {
-    uint8_t player;
-    uint16_t wanted[11];
-    uint16_t ordered[11];
-    int32_t area[4];
-    uint16_t phase;
-    uint16_t recruitsCounted;
-    uint32_t ai;  // placeholder for the owner
-    AiArmyGroup groups[30];
-    AiAlarm alarms[10];
-    AiDefencePost posts[20];
-    uint32_t scriptPosts;
-    uint8_t postCount;
-    AiAttack attacks[10];
-    uint8_t mainPos[15][2];
-    uint8_t subPos[15][10][2];
-    uint16_t equipCursor;
-
-    void Init(uint8_t p);
+    // 1 while a training is pending.
+    int Tick(const Ai& owner);
+    // The unit type the player's houses have waited for longest, or -1.
+    int MostWantedUnit(const Ai& owner) const;
 };
 
 // The record itself as the game lays it out: parts are pointers there, held beside it here.
@@ -149,26 +76,8 @@ static_assert(offsetof(AiParameters, troopSize) == 27);
 static_assert(offsetof(AiParameters, troopColumns) == 31);
 static_assert(offsetof(AiParameters, attackFactor) == 35);
 static_assert(offsetof(AiParameters, maxSoldier) == 37);
-static_assert(sizeof(AiJob) == 38);
-static_assert(sizeof(AiBuilder) == 106);
 static_assert(sizeof(AiSupply) == 1);
 static_assert(sizeof(AiTrainer) == 6);
-static_assert(sizeof(AiArmyGroup) == 17);
-static_assert(sizeof(AiAlarm) == 9);
-static_assert(sizeof(AiDefencePost) == 10);
-static_assert(sizeof(AiAttack) == 19);
-static_assert(sizeof(AiArmy) == 1396);
-static_assert(offsetof(AiArmy, area) == 45);
-static_assert(offsetof(AiArmy, ai) == 65);
-static_assert(offsetof(AiArmy, groups) == 69);
-static_assert(offsetof(AiArmy, alarms) == 579);
-static_assert(offsetof(AiArmy, posts) == 669);
-static_assert(offsetof(AiArmy, scriptPosts) == 869);
-static_assert(offsetof(AiArmy, postCount) == 873);
-static_assert(offsetof(AiArmy, attacks) == 874);
-static_assert(offsetof(AiArmy, mainPos) == 1064);
-static_assert(offsetof(AiArmy, subPos) == 1094);
-static_assert(offsetof(AiArmy, equipCursor) == 1394);
 static_assert(sizeof(AiHeader) == 71);
 
 class Ai {
@@ -193,5 +102,24 @@ public:
 
     bool builds() const { return header.build != 0; }
     void SetNoBuild() { header.build = 0; }
+
+    // One pass of the computer player (every tenth tick of a single-player game).
+    void Tick();
+    void OnAttacked(uint16_t attackerGroup, uint8_t x, uint8_t y);
+    void OnGroupGone(uint16_t group);
+    // A house of the player was placed or finished.
+    void OnHouseBuilt(uint16_t house);
+    // The first house type of the rules that the town part would start now, or -1.
+    int ChooseHouse() const;
+
+    static const uint8_t kBuildOrder[18];
+    static const uint8_t kBasicSet[14];
+    static const uint8_t kProducer[28];
+
+private:
+    void TownPart();
 };
+
+// The record of a computer player, or null for any other player (also without a session).
+Ai* ComputerPlayerAi(uint8_t player);
 static_assert(Ai::kSavedSize == 1560);

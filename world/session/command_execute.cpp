@@ -1,6 +1,7 @@
 // The handlers of the command codes. Every handler checks its player's ownership and every
 // argument before it touches anything; a command that fails a check is consumed silently.
 
+#include "world/players/ai.h"
 #include "world/session/command_queue.h"
 #include "world/units/group_pool.h"
 #include "world/units/unit_pool.h"
@@ -38,8 +39,6 @@ void SoundFor(uint8_t player, uint8_t sound)
 {
     if (player == Session().localPlayer()) Session().host().PlaySound(sound);
 }
-
-bool IsComputer(uint8_t player) { return Session().player(player).computer != 0; }
 
 // Ids are read from the low half of an argument, coordinates, types and wares from its low
 // byte; the rest of the argument is ignored.
@@ -117,10 +116,7 @@ void ChangeOrder(const Args& c, uint8_t code)
         break;
     }
     house.typeArea[slot] = static_cast<uint8_t>(counter);
-    if (raised && IsComputer(c.player)) {
-        standin::AiArmyOnOrderRaised(c.player, OutputWare(type, slot),
-                                     static_cast<uint8_t>(raised));
-    }
+    if (Ai* ai = raised ? ComputerPlayerAi(c.player) : nullptr) ai->army.OnOrderRaised(OutputWare(type, slot), uint32_t(raised));
 }
 
 void Equip(const Args& c)
@@ -157,9 +153,7 @@ void PlacePlan(const Args& c)
         plan = g_planPool->Add(c.player, x, y, kind, type);
         SoundFor(c.player, kSoundPlaced);
     }
-    if (IsComputer(c.player)) {
-        standin::AiBuilderOnHouseEvent(c.player, kind, x, y, plan != 0xFFFF, plan);
-    }
+    if (Ai* ai = ComputerPlayerAi(c.player)) ai->builder.OnHouseEvent(kind, plan != 0xFFFF, plan);
 }
 
 void RemovePlan(const Args& c)

@@ -257,7 +257,7 @@ uint8_t GameSession::Tick()
     case 3:
         if (!network()) {
             for (uint8_t p = 0; p < h.playerCount && p < kMaxPlayers; ++p) {
-                if (image.players[p].computer && ai[p]) standin::AiTick(p);
+                if (image.players[p].computer && ai[p]) ai[p]->Tick();
             }
         }
         break;
@@ -340,7 +340,7 @@ void GameSession::NotifyPlayer(uint8_t attacked, uint16_t attackerGroup, uint8_t
 {
     if (attacked >= kMaxPlayers || !image.players[attacked].present) return;
     if (image.players[attacked].computer) {
-        if (ai[attacked]) standin::AiOnAttacked(attacked, attackerGroup, x, y);
+        if (ai[attacked]) ai[attacked]->OnAttacked(attackerGroup, x, y);
     } else if (attacked == localPlayer()) {
         attackNotice.Notify(kind, x, y);
     }
@@ -350,7 +350,7 @@ void GameSession::NotifyAllAi(uint16_t group)
 {
     for (uint8_t p = 0; p < kMaxPlayers; ++p) {
         const PlayerBlock& b = image.players[p];
-        if (b.present && b.computer && ai[p]) standin::AiOnGroupGone(p, group);
+        if (b.present && b.computer && ai[p]) ai[p]->OnGroupGone(group);
     }
 }
 

@@ -1,6 +1,7 @@
 // Builders at work (action 8, phases 4 and 5): roads, fields and wine fields on plans, the
 // levelling of a house site and its construction.
 
+#include "world/players/ai.h"
 #include "world/units/unit_pool.h"
 
 #include "world/houses/house_pool.h"
@@ -37,11 +38,6 @@ void BeginPlanStage(Unit& u, uint8_t stage, uint8_t counter)
 void SetDecal(uint8_t x, uint8_t y, uint8_t value)
 {
     if (Tile* t = TileAt(x, y)) t->decal = value;
-}
-
-bool IsComputer(uint8_t owner)
-{
-    return g_session && owner < kMaxPlayers && g_session->player(owner).computer;
 }
 
 void RecomputeAround(uint8_t x, uint8_t y, uint8_t owner)
@@ -85,7 +81,7 @@ void UnitPool::StartPlanWork(uint16_t id)
         const HouseType* t = HouseTypes::Get(p.houseType);
         u.SetU8At(UnitField::kSiteHouseType, p.houseType);
         if (!t || !MapSearch::CanPlaceHouse(p.x, p.y, p.houseType, p.player, nullptr) || !g_housePool) {
-            if (IsComputer(p.player)) standin::AiBuilderRestartJob(p.player, p.x, p.y);
+            if (Ai* ai = ComputerPlayerAi(p.player)) ai->builder.RestartJob(kNoHouse, planId);
             u.SetIdle();
             return;
         }
@@ -103,7 +99,7 @@ void UnitPool::StartPlanWork(uint16_t id)
         u.SetU8At(UnitField::kWorkStage, 9);
         SetCounter(u, 0);
         u.SetU16At(UnitField::kWorkTarget, site);
-        if (IsComputer(p.player)) standin::AiBuilderSiteStarted(p.player, site);
+        if (Ai* ai = ComputerPlayerAi(p.player)) ai->builder.OnEventA(site);
         if (g_terrainEditor) g_terrainEditor->MarkSite(p.houseType, p.player, ax, ay, 1);
         break;
     }

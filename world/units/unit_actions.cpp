@@ -1,6 +1,7 @@
 // What units do in a tick by their action: idle units grow hungry, look for enemies or work;
 // soldiers fight, shoot, attack houses and storm; animals wander.
 
+#include "world/players/ai.h"
 #include "world/units/projectile_pool.h"
 #include "world/units/unit_pool.h"
 
@@ -142,9 +143,7 @@ void UnitPool::IdleBuilder(uint16_t id, Unit& u)
         }
         // A plan no builder can reach would send every idle builder over the map again and
         // again: it is let go, whoever owns it.
-        if (kind == PlanKind::kHouse && g_session && owner < kMaxPlayers && g_session->player(owner).computer) {
-            standin::AiBuilderRestartJob(owner, px, py);
-        }
+        if (Ai* ai = kind == PlanKind::kHouse ? ComputerPlayerAi(owner) : nullptr) ai->builder.RestartJob(kNoHouse, planId);
         g_planPool->Release(planId);
     }
     const uint16_t site = g_housePool ? g_housePool->NearestWorkSite(u.owner, u.x, u.y) : kNoHouse;

@@ -479,17 +479,24 @@ TEST_F(HousePoolTest, DestroyingAStorehouseFreesItsStoreAndComputerOwnersAreTold
     g_session->player(1).computer = 1;
     g_session->ai[1] = Ai::InitForMission(1);
     const uint16_t store = Place(kStorehouse, 10, 1);
-    EXPECT_TRUE(Traced("Ai::OnHouseBuilt 1," + std::to_string(store)));
+    EXPECT_EQ(+g_session->ai[1]->army.area[2], 10) << "the army's area takes the house in";
+    EXPECT_EQ(+g_session->ai[1]->army.area[3], town::kRow);
     EXPECT_FALSE(StoreOf(store)->Accepts(0)) << "a computer player's store refuses eight wares";
     EXPECT_TRUE(StoreOf(store)->Accepts(2));
     const uint16_t storeId = houses.Get(store)->StoreId();
     StoreOf(store)->AddWares(4, 7);
     houses.Destroy(store);
     EXPECT_EQ(stores.GetUsed(storeId), nullptr);
-    EXPECT_TRUE(Traced("AiArmy::DropHouseOrders 1," + std::to_string(store)));
     const uint16_t site = Site(30, 1);
+    AiJob& job = g_session->ai[1]->builder.job;
+    job.Init(1, town::kSiteType, 0, 0);
+    job.attempts = 7;
+    job.house = site;
+    job.state = AiJobState::kWaitingForHouse;
     houses.Destroy(site);
-    EXPECT_TRUE(Traced("AiBuilder::RestartSite 1," + std::to_string(site)));
+    EXPECT_EQ(+job.state, AiJobState::kSearching) << "the job of a destroyed site starts again";
+    EXPECT_EQ(+job.attempts, 0);
+    EXPECT_EQ(+job.house, kNoHouse);
 }
 
 TEST_F(HousePoolTest, SoldiersAttackingADestroyedHouseGoIdleAndTowersDropTargets)

@@ -232,9 +232,8 @@ TEST_F(MissionTest, ComputerPlayersGetTheirRecordsAndThreeArmyStepsAfterTheScrip
     EXPECT_EQ(+a.range, 200);
     EXPECT_EQ(+two->army.mainPos[14][0], 70);
     EXPECT_EQ(+two->army.subPos[2][9][1], 73);
-    EXPECT_EQ(host.Lines("AiArmy::Tick"),
-              (Lines{"AiArmy::Tick 2", "AiArmy::Tick 2", "AiArmy::Tick 2", "AiArmy::Tick 5", "AiArmy::Tick 5",
-                     "AiArmy::Tick 5"}));
+    EXPECT_EQ(+two->army.phase, 3) << "three army steps after the script";
+    EXPECT_EQ(+g_session->ai[5]->army.phase, 3);
 }
 
 TEST_F(MissionTest, TheMapCommandReplacesTheWorldAndReseedsTheRandomGenerator)

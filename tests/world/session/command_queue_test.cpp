@@ -353,11 +353,12 @@ TEST_F(CommandTest, OrderCounterLimits)
 TEST_F(CommandTest, RaisedOrdersOfAComputerPlayerReachItsArmy)
 {
     g_session->player(1).computer = 1;
+    g_session->ai[1] = Ai::InitForMission(1);
     SetHouse(6, {1, 19, 2});
     g_housePool->Get(6)->typeArea[2] = 250;
-    HouseTypes::Edit(19)->outputs[2] = 2;  // the army is told the ware of the slot
-    Lines trace = Execute({{1, 22, {6, 2}}, {1, 23, {6, 2}}, {1, 24, {6, 2}}});
-    EXPECT_EQ(trace, Lines{"AiArmy::OnOrderRaised 1,2,1"}) << "23 at 251 raises nothing";
+    HouseTypes::Edit(19)->outputs[2] = 20;  // the army is told the ware of the slot
+    Execute({{1, 22, {6, 2}}, {1, 23, {6, 2}}, {1, 24, {6, 2}}});
+    EXPECT_EQ(+g_session->ai[1]->army.ordered[20 - 16], 1) << "23 at 251 raises nothing";
     EXPECT_EQ(+g_housePool->Get(6)->typeArea[2], 250);
     HouseTypes::StaticInit();
 }
@@ -389,11 +390,18 @@ TEST_F(CommandTest, PlanCommands)
         EXPECT_EQ(Execute({bad}), Lines{});
     }
     g_session->player(1).computer = 1;
+    g_session->ai[1] = Ai::InitForMission(1);
+    AiJob& job = g_session->ai[1]->builder.job;
+    job.Init(1, 3, 0, 0);
+    job.state = AiJobState::kPlanPushed;
     // The computer player learns the id of the new plan, the pool's third.
-    EXPECT_EQ(Execute({{1, 29, {4, 5, 2, 3}}}),
-              (Lines{"PlanPool::Add 1,4,5,2,3", "AiBuilder::OnHouseEvent 1,2,4,5,1,2"}));
+    EXPECT_EQ(Execute({{1, 29, {4, 5, 2, 3}}}), (Lines{"PlanPool::Add 1,4,5,2,3"}));
+    EXPECT_EQ(+job.state, AiJobState::kPlanAccepted);
+    EXPECT_EQ(+job.plan, 2);
+    job.state = AiJobState::kPlanPushed;
     g_terrainMap->Tile(4, 5)->revealed = 0;  // unseen ground takes no plan
-    EXPECT_EQ(Execute({{1, 29, {4, 5, 2, 3}}}), Lines{"AiBuilder::OnHouseEvent 1,2,4,5,0,65535"});
+    EXPECT_EQ(Execute({{1, 29, {4, 5, 2, 3}}}), Lines{});
+    EXPECT_EQ(+job.state, AiJobState::kSearching) << "a refused plan searches again";
     EXPECT_EQ(Execute({{0, 30, {10, 12}}}), (Lines{"PlanPool::RemoveAt 0,10,12", "Sound 8"}));
     EXPECT_EQ(Execute({{0, 30, {4, 200}}}), Lines{});
 }

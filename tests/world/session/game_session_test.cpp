@@ -1,4 +1,5 @@
 #include "tests/world/session/session_fixture.h"
+#include "world/units/group_pool.h"
 
 #include "tests/support/temp_dir.h"
 #include "sys/byte_io.h"
@@ -33,15 +34,12 @@ std::vector<Lines> Ticks(const Lines& trace)
     return ticks;
 }
 
-Lines ExpectedTick(uint32_t tick, bool withCommand, bool computerPlayer1)
+Lines ExpectedTick(uint32_t tick, bool withCommand)
 {
     Lines l = {"SoundSystem::ReapFinished", "HousePool::TickSounds"};
     if (withCommand) l.push_back("Host::RefreshPlayerLabels");  // an alliance of the local player
     switch (tick % 10) {
     case 0: l.push_back("HousePool::Tick"); break;
-    case 3:
-        if (computerPlayer1) l.push_back("Ai::Tick 1");
-        break;
     }
     return l;
 }
@@ -70,9 +68,11 @@ TEST_F(SessionTest, EveryTickCallsTheManagersInOrderWithTheResidueWork)
         ASSERT_EQ(Pass(), GameSession::kGoOn);
         std::vector<Lines> one = Ticks(host.trace);
         ASSERT_EQ(one.size(), 1u) << "tick " << t;
-        EXPECT_EQ(one[0], ExpectedTick(t, command, true)) << "tick " << t;
+        EXPECT_EQ(one[0], ExpectedTick(t, command)) << "tick " << t;
     }
     EXPECT_EQ(g_session->tick(), 130u);
+    // Thirteen passes at residue 3; the army steps at every third of them.
+    EXPECT_EQ(+g_session->ai[1]->army.phase, 5);
 }
 
 // Missiles land before the units move, and groups take their turn after the units: the stone
@@ -133,7 +133,8 @@ TEST_F(SessionTest, ComputerPlayersTickOnlyBelowThePlayerCountAndOutsideNetworkG
         g_session->ai[p] = Ai::InitForMission(static_cast<uint8_t>(p));
     }
     for (int i = 0; i < 3; ++i) Pass();
-    EXPECT_EQ(host.Lines("Ai::Tick"), Lines{"Ai::Tick 1"});
+    EXPECT_EQ(+g_session->ai[1]->army.phase, 1);
+    EXPECT_EQ(+g_session->ai[3]->army.phase, 0);
 }
 
 TEST_F(SessionTest, FastSpeedRunsFiveTicksThenRedrawsTheTerrainView)
@@ -144,7 +145,7 @@ TEST_F(SessionTest, FastSpeedRunsFiveTicksThenRedrawsTheTerrainView)
     std::vector<Lines> ticks = Ticks(host.trace);
     ASSERT_EQ(ticks.size(), 5u);
     for (uint32_t t = 1; t <= 5; ++t) {
-        Lines expected = ExpectedTick(t, false, false);
+        Lines expected = ExpectedTick(t, false);
         if (t == 5) expected.push_back("TerrainView::RedrawAll");
         EXPECT_EQ(ticks[t - 1], expected);
     }
@@ -301,7 +302,7 @@ TEST_F(SessionTest, NetworkTicksRunTheLockstepInPlaceOfTheQueue)
     EXPECT_EQ(queue().pendingCount(), 0);
     EXPECT_EQ(+g_session->image.header.slots[0].type, kNetBlock);
     EXPECT_EQ(g_session->localPlayer(), 1);
-    EXPECT_EQ(host.Lines("Ai::Tick"), Lines{});
+    EXPECT_EQ(+g_session->ai[1]->army.phase, 0) << "no computer player in a network game";
     EXPECT_EQ(+g_session->image.header.stepMark, clock.Now() + 50);
 }
 
@@ -421,16 +422,26 @@ TEST_F(SessionTest, NotifyPlayerReachesComputerOrLocalPlayer)
     g_session->image.header.tick = 500;
     g_session->player(1).computer = 1;
     g_session->ai[1] = Ai::InitForMission(1);
+    ASSERT_NE(g_groupPool, nullptr);
+    Group& attacker = *g_groupPool->Get(12);
+    attacker.groupType = 0;
+    attacker.owner = 0;
+    attacker.memberCount = 3;
+    const AiAlarm& alarm = g_session->ai[1]->army.alarms[0];
     g_session->NotifyPlayer(1, 12, 40, 41, 0);
-    EXPECT_EQ(host.Lines("Ai::OnAttacked"), Lines{"Ai::OnAttacked 1,12,40,41"});
+    EXPECT_EQ(+alarm.attacker, 12);
+    EXPECT_EQ(+alarm.x, 40);
+    EXPECT_EQ(+alarm.y, 41);
+    EXPECT_EQ(+alarm.attackerCount, 3);
     g_session->NotifyPlayer(0, 12, 90, 90, 0);
     EXPECT_EQ(host.Lines("Speech").size(), 1u);
     g_session->NotifyPlayer(3, 12, 90, 90, 0);  // not present
     g_session->NotifyPlayer(200, 12, 90, 90, 0);
-    EXPECT_EQ(host.Lines("Ai::").size(), 1u);
+    EXPECT_EQ(+g_session->ai[1]->army.alarms[1].attacker, 0xFFFF);
 
-    g_session->NotifyAllAi(9);
-    EXPECT_EQ(host.Lines("Ai::OnGroupGone"), Lines{"Ai::OnGroupGone 1,9"});
+    g_session->NotifyAllAi(12);
+    EXPECT_EQ(+alarm.attacker, 0xFFFF) << "the alarms of a vanished group go";
+    attacker.groupType = kFreeGroupType;
 }
 
 TEST_F(SessionTest, PositionedSoundsOnlyForRevealedInnerTiles)
