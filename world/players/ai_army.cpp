@@ -25,7 +25,6 @@ constexpr uint8_t kNone = 255;
 constexpr uint16_t kDefaultRadius = 30;
 constexpr int kRankedAlarms = 5;
 constexpr int kSentPerAlarm = 4;
-constexpr uint32_t kMemberSearchRadius = 15;
 constexpr uint8_t kStormSteps = 6;
 constexpr int kPostGrowth = 6;
 constexpr int kCandidatePlaces = 7;
@@ -98,30 +97,6 @@ uint32_t GroupCountOf(uint8_t player)
     uint32_t n = 0;
     ForEachGroupOf(player, [&](uint16_t, Group&) { ++n; });
     return n;
-}
-
-// The member of the group nearest to (x, y) within 15; once a fighter is seen only fighters
-// count.
-bool FindMemberNear(const Group& g, uint8_t& x, uint8_t& y)
-{
-    bool found = false, fighterSeen = false;
-    uint32_t best = 0;
-    uint8_t bx = x, by = y;
-    for (int i = 0; i < g.memberCount && i < kGroupMaxMembers; ++i) {
-        const Unit* u = UnitOf(g.members[i]);
-        if (!u) continue;
-        const uint32_t d = Distance(x, y, u->x, u->y);
-        if (d >= kMemberSearchRadius) continue;
-        const bool fighter = u->action == kActionFight;
-        if (fighter && !fighterSeen) {
-            fighterSeen = true;
-            found = false;
-        }
-        if (fighterSeen && !fighter) continue;
-        if (!found || d < best) found = true, best = d, bx = u->x, by = u->y;
-    }
-    if (found) x = bx, y = by;
-    return found;
 }
 
 bool NearRouteEnd(const Unit& leader)
@@ -356,7 +331,7 @@ void AiArmy::ManageGroups(const AiParameters& params)
         if (g->runningOrder == Order::kNone) {
             const Group* attacker = GroupOf(alarm.attacker);
             uint8_t x = leader ? leader->x : r.x, y = leader ? leader->y : r.y;
-            if (attacker && FindMemberNear(*attacker, x, y)) {
+            if (attacker && attacker->FindMemberNear(x, y)) {
                 alarm.x = x;
                 alarm.y = y;
                 alarm.TakeStrength(r.strengthSent);
