@@ -201,6 +201,7 @@ void FrontEnd::Shutdown()
     g_appState = kAppBetweenSessions;
     ClearPage();
     Destroy();
+    ForgetPassword();
     palette.reset();
     sprites.reset();
     for (auto& f : fonts) f.reset();
@@ -453,6 +454,7 @@ void FrontEnd::RunBuilder(int page)
     case 26:
     case 27:
     case 28: BuildLanPage(page); break;
+    case 16: case 17: case 18: case 19: case 20: case 21: case 22: BuildOnlinePage(page); break;
     default:
         if (page >= 16) BuildUnavailablePage();
         break;
@@ -468,6 +470,7 @@ void FrontEnd::Update()
         return;
     }
     if (currentPage >= 23 && currentPage <= 28) LanFrame();
+    if (currentPage >= 16 && currentPage <= 22) UpdateOnlinePage(now);
     switch (currentPage) {
     case 8:
         if (creditsRoller != nullptr && creditsRoller->Step() == 0) requestedPage = 0;

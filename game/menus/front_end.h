@@ -20,6 +20,9 @@ class EditBox;
 class StringListBox;
 class TextLog;
 class MenuButton;
+class PictureButton;
+class RecordListBox;
+class TextView;
 class MenuPicture;
 class SpriteList;
 class SYS_BITMAP;
@@ -106,6 +109,22 @@ public:
     void RequestPage(int page) override;
     void LeaveIntoGame() override;
 
+    // The online pages 16 to 22 (online_pages.cpp).
+    void BuildOnlinePage(int page);
+    void BuildLobbyPage();
+    void UpdateOnlinePage(uint32_t now);
+    // 1 when the command was the online pages' own.
+    int OnlineCommand(uint16_t id);
+    void RefreshRooms();
+    void RefreshGames();
+    void RefreshUsers();
+    void PumpLobbyChat();
+    void ShowRoomEntered(const char* name);
+    void ShowGameEntered(const char* title);
+    void UpdateGameButtons();
+    void UpdateBanner();
+    void ForgetPassword();
+
     // The first page of a phase by the last result: 10 after a lost or left game, 9 after a won one.
     static int FirstPage(int last_result);
     // The ten names of the load page from "data\save\saves.dat".
@@ -169,6 +188,24 @@ public:
         TextLabel* progress = nullptr;
     };
     LanControls lan;
+
+    // The online pages' state and controls.
+    std::string password;  // wiped when sent and when the pages are left
+    TextLabel* onlineStatus = nullptr;
+    EditBox* onlineEdit = nullptr;
+    RecordListBox* roomList = nullptr;
+    RecordListBox* gameList = nullptr;
+    RecordListBox* userList = nullptr;
+    TextView* chatView = nullptr;
+    EditBox* chatBox = nullptr;
+    MenuButton* enterRoomButton = nullptr;
+    MenuButton* joinButton = nullptr;
+    MenuButton* createButton = nullptr;
+    MenuButton* ladderButton = nullptr;
+    PictureButton* bannerButton = nullptr;
+    bool userListReset = false;
+    bool inOnlineGame = false;
+    bool hostingOnlineGame = false;
 
     // The page's choices, set to their defaults before each builder runs.
     struct PageLook {

@@ -311,6 +311,7 @@ int FrontEnd::Command(uint16_t id)
         resultArgument = mission;
         stay = 0;
     };
+    if (currentPage >= 16 && currentPage <= 22 && OnlineCommand(id)) return 1;
     switch (id) {
     case 0: leave(109); return 1;
     case 1: StartMission(101); return 1;

@@ -11,6 +11,7 @@
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/menus_data.h"
+#include "tools/hmdata/online_texts.h"
 #include "tools/hmdata/world_content.h"
 
 namespace {
@@ -312,6 +313,11 @@ bool WriteLibrary(const DataOut& out, const char* game_path, const NumberedText 
 
 bool WriteTexts(const DataOut& out)
 {
-    return WriteLibrary(out, "data\\misc\\setup.lib", kMenuTexts, MenuPageTexts()) &&
+    // The online wordings stand where a text serves both.
+    std::vector<std::pair<uint16_t, std::string>> menu = OnlinePageTexts();
+    for (const auto& text : MenuPageTexts())
+        if (std::none_of(menu.begin(), menu.end(), [&](const auto& t) { return t.first == text.first; }))
+            menu.push_back(text);
+    return WriteLibrary(out, "data\\misc\\setup.lib", kMenuTexts, menu) &&
            WriteLibrary(out, "data\\misc\\text.lib", kGameTexts, GameNames());
 }

@@ -1,0 +1,237 @@
+// The online pages against lobbyd, through the real service library opened by
+// the game's own loader, on the real clock: connecting, a new account, the
+// login, the lobby's rooms, chat and users, a lost connection, and a login
+// refused for its password.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "game/menus/edit_box.h"
+#include "game/menus/list_boxes.h"
+#include "game/menus/menu_buttons.h"
+#include "game/menus/menu_drawing.h"
+#include "game/menus/text_label.h"
+#include "game/menus/text_views.h"
+#include "game/online/online_client.h"
+#include "game/online/tavo_library.h"
+#include "platform/registry/registry_store.h"
+#include "tests/game/menus/menu_fixture.h"
+#include "tests/sdk/loopback.h"
+#include "tests/support/spawned_program.h"
+
+namespace {
+
+const std::string kLobbyData = std::string(HM_TEST_DATA_DIR) + "/lobby";
+const std::string kBin = std::string(HM_BINARY_DIR) + "/bin";
+const char kSettingsKey[] = "Software\\Orvane\\TAVO";
+
+registry::Value Text(const std::string& text)
+{
+    registry::Value v;
+    v.type = registry::kString;
+    v.data.assign(text.begin(), text.end());
+    v.data.push_back(0);
+    return v;
+}
+
+registry::Value Number(uint32_t n)
+{
+    registry::Value v;
+    v.type = registry::kDword;
+    v.data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+              static_cast<uint8_t>(n >> 24)};
+    return v;
+}
+
+// A UDP port of the loopback that was free a moment ago, for the library's game data socket.
+uint16_t FreePort()
+{
+    for (uint16_t port = static_cast<uint16_t>(20000 + getpid() % 20000);; ++port) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        close(fd);
+        if (free) return port;
+    }
+}
+
+class OnlinePagesTest : public MenuFixture {
+protected:
+    void SetUp() override
+    {
+        MenuFixture::SetUp();
+        // The library times its own waits: everything here runs on the real clock.
+        os::SetCurrentClock(nullptr);
+        address = TestLoopbackAddress();
+        const std::string user = (dir_.path() / "user").string();
+        const std::string machine = (dir_.path() / "machine").string();
+        setenv("XDG_CONFIG_HOME", user.c_str(), 1);
+        setenv("HEARTHMOOR_MACHINE_REGISTRY", machine.c_str(), 1);
+        registry::ResetFolders();
+        ASSERT_TRUE(registry::Write(registry::Root::LocalMachine, kSettingsKey, "Server", Text(address)));
+        ASSERT_TRUE(registry::Write(registry::Root::CurrentUser, kSettingsKey, "GameDataPort", Number(FreePort())));
+        std::string missing;
+        ASSERT_TRUE(online::LoadTavoLibraryFrom(kBin + "/libtavo.so", missing)) << missing;
+        Serve();
+    }
+    void TearDown() override
+    {
+        DestroyOnlineClient();
+        lobbyd.Terminate(10000);
+        MenuFixture::TearDown();
+    }
+
+    void Serve()
+    {
+        static int run = 0;
+        log = (dir_.path() / ("lobbyd-" + std::to_string(++run) + ".log")).string();
+        lobbyd.SetTextFile(log);
+        ASSERT_TRUE(lobbyd.Spawn({kBin + "/lobbyd", "--address", address, "--log", log, "--serve", "--timeout", "120",
+                                  "--config", kLobbyData + "/lobby.cfg", "--files", kLobbyData + "/files", "--store",
+                                  (dir_.path() / "store").string(), "--hash-iterations", "10"}));
+        ASSERT_TRUE(lobbyd.WaitForText("listening ", 10000)) << lobbyd.Text();
+    }
+
+    // Frames on the real clock until `done` holds or the limit passes.
+    bool FramesUntil(const std::function<bool()>& done, int limitMs = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            front_end_->Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    bool OnPage(int page, int limitMs = 20000)
+    {
+        return FramesUntil([&] { return front_end_->currentPage == page; }, limitMs);
+    }
+    void Type(const char* text)
+    {
+        ASSERT_NE(front_end_->onlineEdit, nullptr);
+        front_end_->onlineEdit->SetText(text);
+    }
+    std::string Status() const
+    {
+        const TextLabel* s = front_end_->onlineStatus;
+        return s && s->Text() ? s->Text() : "";
+    }
+    std::string Chat() const
+    {
+        const TextView* v = front_end_->chatView;
+        return v && v->Text() ? v->Text() : "";
+    }
+    static std::vector<std::string> Rows(RecordListBox* list)
+    {
+        std::vector<std::string> rows;
+        for (uint16_t i = 0; list && i < list->State().count; ++i) {
+            list->SetSelected(i);
+            const RowRecord* r = list->SelectedRecord();
+            rows.push_back(std::string(r->name) + (r->number >= 0 ? " [" + std::to_string(r->number) + "]" : ""));
+        }
+        return rows;
+    }
+
+    std::string address;
+    std::string log;
+    SpawnedProgram lobbyd;
+};
+
+TEST_F(OnlinePagesTest, ANewAccountLogsInToTheLobbyChatsAndSeesTheConnectionGo)
+{
+    FrontEnd& fe = Open();
+    const auto pressed = std::chrono::steady_clock::now();
+    fe.HandleCommand(70, 1, 0);
+    ASSERT_TRUE(OnPage(16));
+    EXPECT_EQ(Status(), MenuText(29));
+    ASSERT_TRUE(OnPage(17)) << Status() << "\n" << lobbyd.Text();
+    ASSERT_NE(CurrentOnlineClient(), nullptr);
+
+    fe.HandleCommand(71, 1, 0);
+    ASSERT_TRUE(OnPage(20));
+    Type("Cara");
+    fe.HandleCommand(91, 1, 0);
+    ASSERT_TRUE(OnPage(21));
+    EXPECT_STREQ(g_setupOptions.ovPlayerName, "Cara");
+    Type("secret9");
+    EXPECT_FALSE(fe.onlineEdit->Password()) << "the new password shows as typed";
+    fe.HandleCommand(92, 1, 0);
+    EXPECT_NE(lobbyd.Text().find("account Cara code 0"), std::string::npos) << lobbyd.Text();
+    ASSERT_TRUE(OnPage(22)) << Status();
+    EXPECT_TRUE(fe.password.empty()) << "the password goes once it was sent";
+    const auto lobbyShown = std::chrono::steady_clock::now();
+    std::printf("online button to lobby page: %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(lobbyShown - pressed).count()));
+    EXPECT_EQ(Status(), "Hearthmoor");
+    EXPECT_NE(Chat().find("You have entered Hearthmoor."), std::string::npos) << Chat();
+
+    // The lists fill within their refresh steps; the hidden room stays out.
+    const std::vector<std::string> listed = {"Hearthmoor [1]", "Market Square [0]", "Riverside [0]", "Moot Hall [0]",
+                                             "Full [0]"};
+    ASSERT_TRUE(FramesUntil([&] { return Rows(fe.roomList) == listed && fe.userList->State().count > 0; }))
+        << ::testing::PrintToString(Rows(fe.roomList));
+    EXPECT_EQ(Rows(fe.userList), std::vector<std::string>{"Cara"});
+
+    fe.chatBox->SetText("hello moor");
+    fe.HandleCommand(84, 1, 0);
+    EXPECT_STREQ(fe.chatBox->Text(), "");
+    ASSERT_TRUE(FramesUntil([&] { return Chat().find("Cara: hello moor") != std::string::npos; })) << Chat();
+    fe.HandleCommand(84, 1, 0);
+    EXPECT_EQ(fe.chatBox->Remembered(), "hello moor") << "an empty line is not sent and not remembered";
+
+    // A game of its own: the buttons change, and leaving brings the player back to the room.
+    fe.HandleCommand(82, 1, 0);
+    EXPECT_TRUE(fe.inOnlineGame);
+    EXPECT_TRUE(fe.hostingOnlineGame);
+    EXPECT_EQ(Status(), "HRT [Cara]");
+    EXPECT_FALSE(fe.enterRoomButton->IsEnabled());
+    fe.HandleCommand(83, 1, 0);
+    EXPECT_TRUE(fe.inOnlineGame) << "83 in a game does nothing";
+    fe.HandleCommand(82, 1, 0);
+    EXPECT_FALSE(fe.inOnlineGame);
+    EXPECT_EQ(Status(), "Hearthmoor");
+    EXPECT_TRUE(fe.enterRoomButton->IsEnabled());
+
+    const std::string shot = std::string(HM_BINARY_DIR) + "/online_lobby.ppm";
+    front_end_->Frame();
+    front_end_->Frame();
+    Screen().DumpFrame(shot);
+
+    lobbyd.Terminate(10000);
+    ASSERT_TRUE(FramesUntil([&] { return CurrentOnlineClient() == nullptr; })) << Chat();
+    EXPECT_NE(Chat().find(MenuText(32)), std::string::npos) << Chat();
+    EXPECT_EQ(fe.currentPage, 22) << "the page stays";
+    fe.HandleCommand(76, 1, 0);
+    ASSERT_TRUE(OnPage(0));
+
+    // Another run: the account is kept, and a wrong password is said on the login page.
+    Serve();
+    // The lobby's server list replaced the stored one; this lobby is not on it.
+    ASSERT_TRUE(registry::Write(registry::Root::LocalMachine, kSettingsKey, "Server", Text(address)));
+    fe.HandleCommand(70, 1, 0);
+    ASSERT_TRUE(OnPage(17)) << Status() << "\n" << lobbyd.Text();
+    Type("Cara");
+    fe.HandleCommand(72, 1, 0);
+    ASSERT_TRUE(OnPage(18));
+    EXPECT_TRUE(fe.onlineEdit->Password());
+    Type("wrong");
+    fe.HandleCommand(74, 1, 0);
+    ASSERT_TRUE(OnPage(19));
+    ASSERT_TRUE(FramesUntil([&] { return Status() == MenuText(35); })) << Status();
+    fe.HandleCommand(101, 1, 0);
+    ASSERT_TRUE(OnPage(0));
+    EXPECT_EQ(CurrentOnlineClient(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "tools/hmdata/online_texts.h"
+
+std::vector<std::pair<uint16_t, std::string>> OnlinePageTexts()
+{
+    return {
+        {25, "Your account name:"},
+        {26, "Your password:"},
+        {27, "New account"},
+        {28, "Log in"},
+        // Seen while logging in, in the lobby and before a browse entry shows.
+        {30, "Please wait..."},
+        {31, "Done."},
+        // Both the refused start and the lost connection.
+        {32, "No connection to the online service."},
+        {33, "Not connected to the server."},
+        {34, "There is no account of that name."},
+        // A wrong password at login and a new password the server refuses.
+        {35, "That password is not accepted."},
+        {36, "That account is already logged in."},
+        {37, "That account is banned."},
+        {38, "The server did not answer the account request."},
+        {39, "Please wait..."},
+        {40, "There is no such room."},
+        {41, "That room does not exist."},
+        {42, "That room needs another password."},
+        {43, "That room is full."},
+        {44, "The server did not answer in time."},
+        {45, "That name is taken."},
+        {46, "That name cannot be used."},
+        {47, "The account could not be made."},
+        // Chat lines: room chat, game chat, private in and out, notices, errors,
+        // the message of the day, command answers, users coming and going.
+        {48, "<COL 0>%s: %s|"},
+        {49, "<COL 1>%s: %s|"},
+        {50, "<COL 2>%s whispers: %s|"},
+        {51, "<COL 2>To %s: %s|"},
+        {52, "<COL 3>%s|"},
+        {53, "<COL 4>%s|"},
+        {54, "<COL 3>%s|"},
+        {55, "<COL 1>%s|"},
+        {56, "<COL 3>%s comes in.|"},
+        {57, "<COL 3>%s leaves.|"},
+        {58, "<COL 3>You have entered %s.|"},
+        {59, "<COL 3>You are in the game %s.|"},
+        {60, "Leave the lobby"},
+        {61, "Enter room"},
+        {62, "Join game"},
+        {63, "Create game"},
+        {64, "Create ladder game"},
+        {65, "Leave game"},
+        {66, "Ladder game"},
+        {67, "Message"},
+        {68, "Kick"},
+        {69, "Ban"},
+        {70, "Stats"},
+        {71, "Create account"},
+        {72, "Back"},
+        {74, "Next"},
+    };
+}
