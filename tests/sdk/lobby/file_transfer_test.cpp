@@ -240,6 +240,8 @@ TEST_F(UpdateDownloadTest, AWholeUpdateRisesToAHundredAndReplacesTheFile)
     EXPECT_EQ(percents.back(), 100u);
     EXPECT_EQ(ReadFileBytes(target), Pattern(20000));
     EXPECT_FALSE(std::filesystem::exists(target + ".part"));
+    // The done report comes just before the download ends itself.
+    EXPECT_TRUE(WaitUntil([&] { return client->TransferCount() == 0; }));
     EXPECT_EQ(client->CancelUpdateDownload(), kTavoNotFound) << "the ended download is no longer referenced";
 }
 
