@@ -276,3 +276,40 @@ TEST(Hmsim, AMissionSavedOnTheWayEndsAtTheSameTickAndHashInAFreshProcess)
     EXPECT_EQ(HashOf(LastLine(saving.out)), hash);
     EXPECT_EQ(HashOf(LastLine(loaded.out)), hash);
 }
+
+// The battle and the raid end by their scripted orders, alike on every run; the battle saved
+// while the armies fight ends at the same tick and hash in a fresh process.
+TEST(Hmsim, TheBattleAndTheRaidEndByThemselvesAndAMidBattleSaveEndsAlike)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    for (int mission : {4, 5}) {
+        SCOPED_TRACE("mission " + std::to_string(mission));
+        const std::string args = data + " --mission " + std::to_string(mission) + " --ticks 20000";
+        Result a = RunHmsim(dir, args);
+        Result b = RunHmsim(dir, args);
+        ASSERT_EQ(a.code, 0) << a.err;
+        ASSERT_EQ(b.code, 0) << b.err;
+        unsigned tick = 0;
+        const size_t at = a.out.find("ended=won tick=");
+        ASSERT_NE(at, std::string::npos) << a.out;
+        ASSERT_EQ(std::sscanf(a.out.c_str() + at, "ended=won tick=%u", &tick), 1);
+        EXPECT_LT(tick, 20000u);
+        ASSERT_FALSE(HashOf(LastLine(a.out)).empty()) << a.out;
+        EXPECT_EQ(HashOf(LastLine(a.out)), HashOf(LastLine(b.out)));
+        EXPECT_NE(b.out.find("ended=won tick=" + std::to_string(tick) + "\n"), std::string::npos) << b.out;
+    }
+    const std::string save = dir.File("m4.sav");
+    Result straight = RunHmsim(dir, data + " --mission 4 --ticks 20000 --stats");
+    Result saving = RunHmsim(dir, data + " --mission 4 --ticks 700 --save-at 700 " + save + " --stats");
+    Result loaded = RunHmsim(dir, data + " --load " + save + " --ticks 20000");
+    for (const Result* r : {&straight, &saving, &loaded}) ASSERT_EQ(r->code, 0) << r->err;
+    // Mid-battle: player 1 has lost soldiers but not all of them.
+    EXPECT_EQ(saving.out.find("player=1 houses=0/0 units=9 "), std::string::npos) << saving.out;
+    EXPECT_EQ(saving.out.find("player=1 houses=0/0 units=0 "), std::string::npos) << saving.out;
+    const size_t end = straight.out.find("ended=won tick=");
+    ASSERT_NE(end, std::string::npos);
+    const std::string ended = straight.out.substr(end, straight.out.find('\n', end) - end);
+    EXPECT_NE(loaded.out.find(ended + "\n"), std::string::npos) << loaded.out;
+    EXPECT_EQ(HashOf(LastLine(loaded.out)), HashOf(LastLine(straight.out)));
+}

@@ -441,12 +441,6 @@ bool Battle(Planner& p)
     p.Header("!ENABLE_PLAYER 1");
     p.Do(0, "!CLEAR_UP 255");
     const int w = p.width(), h = p.height();
-    int enemy[3][2];
-    for (int g = 0; g < 3; ++g) {
-        enemy[g][0] = w / 2 + 5;
-        enemy[g][1] = h / 2 + 4 * (g - 1);
-        p.OpenSpot(enemy[g][0], enemy[g][1], 1, enemy[g][0], enemy[g][1]);
-    }
     int own[3][2];
     for (int g = 0; g < 3; ++g) {
         own[g][0] = w / 2 - 5;
@@ -454,7 +448,8 @@ bool Battle(Planner& p)
         p.OpenSpot(own[g][0], own[g][1], 1, own[g][0], own[g][1]);
     }
     Army(p, 1, w / 2 + 5, h / 2, 1, 6, own);
-    Army(p, 0, w / 2 - 5, h / 2, 2, 2, enemy);
+    // Player 0 holds its ground and meets the attack: its bowmen face the way the enemy comes.
+    Army(p, 0, w / 2 - 5, h / 2, 2, 2, nullptr);
     p.Do(0, "!CENTER_SCREEN" + Num({w / 2, h / 2}));
     p.Do(0, "!ADD_GOAL 4 1 526 1");
     p.Do(0, "!ADD_LOST_GOAL 4 0 527 0");
