@@ -211,9 +211,10 @@ void CTavoGame::HandleJoinRequest(const std::vector<uint8_t>& wire, uint32_t add
             known && known->slot != ownSlot_ && strcasecmp(known->name.c_str(), name.c_str()) == 0)
             return;
         if (const uint32_t code = TestJoinRequest(bytes, address, port)) return RefuseJoin(code, address, port);
-        sink = sink_;
+        sink = BeginDirectCall();
     }
-    const uint32_t approved = sink->ApproveJoin(name.c_str(), address);
+    const uint32_t approved = sink ? sink->ApproveJoin(name.c_str(), address) : 0;
+    if (sink) EndDirectCall();
     CTavoPropertyLockGuard hold(*this);
     if (!approved || state_ != kHosting || gameState_ == kStartedState || sessionId_ == kClosedId)
         return RefuseJoin(kTavoNotApproved, address, port);

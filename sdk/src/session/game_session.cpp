@@ -176,7 +176,10 @@ uint32_t CTavoGameSession::Join(uint32_t applicationB, uint32_t applicationA, ui
 {
     uint32_t address = 0;
     if (!hostAddress || !net::ParseDottedAddress(hostAddress, address) || hostPort == 0 || hostPort > 65535) {
-        if (ITavoGameSink* sink = game_.Sink()) sink->OnJoinRefused(kTavoFailed);
+        if (ITavoGameSink* sink = game_.BeginDirectCall()) {
+            sink->OnJoinRefused(kTavoFailed);
+            game_.EndDirectCall();
+        }
         return kTavoOk;
     }
     return game_.Join(applicationB, applicationA, sessionId, address, static_cast<uint16_t>(hostPort),
@@ -210,10 +213,11 @@ uint32_t CTavoGameSession::EnumPlayers()
         CTavoPropertyLockGuard holdSession(game_);
         if (!game_.IsOpen()) return kNoSession;
         for (const PlayerRef& player : game_.Players().Present()) slots.push_back(player->slot);
-        sink = game_.Sink();
+        sink = game_.BeginDirectCall();
     }
-    if (sink)
-        for (uint32_t slot : slots) sink->OnEnumPlayer(slot);
+    if (!sink) return kTavoOk;
+    for (uint32_t slot : slots) sink->OnEnumPlayer(slot);
+    game_.EndDirectCall();
     return kTavoOk;
 }
 
@@ -226,10 +230,14 @@ uint32_t CTavoGameSession::IsHost()
 void CTavoGameSession::ChangeSink(ITavoGameSink* sink)
 {
     // No "GHI" here: the dispatcher's lock comes first, then the session's.
-    std::lock_guard<std::mutex> hold(sinkChange_);
-    std::unique_ptr<CGameSinkTarget> next = sink ? std::make_unique<CGameSinkTarget>(sink) : nullptr;
-    dispatcher_.ChangeTarget(next.get(), [&] { game_.SetSink(sink); });
-    target_.swap(next);
+    {
+        std::lock_guard<std::mutex> hold(sinkChange_);
+        std::unique_ptr<CGameSinkTarget> next = sink ? std::make_unique<CGameSinkTarget>(sink) : nullptr;
+        dispatcher_.ChangeTarget(next.get(), [&] { game_.SetSink(sink); });
+        target_.swap(next);
+    }
+    // Outside the change's own lock, so a sink may change the sink from a direct call.
+    game_.WaitForDirectCalls();
 }
 
 uint32_t CTavoGameSession::SetSink(ITavoGameSink* sink)

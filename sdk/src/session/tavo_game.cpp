@@ -66,6 +66,35 @@ ITavoGameSink* CTavoGame::Sink()
     return sink_;
 }
 
+namespace {
+// Direct sink calls the current thread is inside.
+thread_local uint32_t t_directDepth = 0;
+} // namespace
+
+ITavoGameSink* CTavoGame::BeginDirectCall()
+{
+    CTavoPropertyLockGuard hold(*this);
+    if (!sink_) return nullptr;
+    std::lock_guard<std::mutex> count(directMutex_);
+    ++directCalls_;
+    ++t_directDepth;
+    return sink_;
+}
+
+void CTavoGame::EndDirectCall()
+{
+    std::lock_guard<std::mutex> count(directMutex_);
+    --directCalls_;
+    --t_directDepth;
+    directEnded_.notify_all();
+}
+
+void CTavoGame::WaitForDirectCalls()
+{
+    std::unique_lock<std::mutex> count(directMutex_);
+    directEnded_.wait(count, [&] { return directCalls_ <= t_directDepth; });
+}
+
 void CTavoGame::Post(std::unique_ptr<CEventRecord> record) { dispatcher_.Post(std::move(record)); }
 
 uint32_t CTavoGame::SessionId()
@@ -199,9 +228,12 @@ uint32_t CTavoGame::Join(uint32_t applicationB, uint32_t applicationA, uint32_t 
             return kTavoOk;
         }
         state_ = kIdle;
-        sink = sink_;
+        sink = BeginDirectCall();
     }
-    if (sink) sink->OnJoinRefused(kTavoFailed);
+    if (sink) {
+        sink->OnJoinRefused(kTavoFailed);
+        EndDirectCall();
+    }
     return kTavoOk;
 }
 

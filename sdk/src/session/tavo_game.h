@@ -10,8 +10,10 @@
 // held, and never under the session's lock. The sink is called directly only
 // with no lock of the library held (ApproveJoin, OnEnumPlayer, OnJoinRefused).
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,12 @@ public:
     // Under the session's lock; the caller holds the dispatcher's.
     void SetSink(ITavoGameSink* sink);
     ITavoGameSink* Sink();
+    // A sink call made with no lock held: Begin (under the session's lock) hands out the sink
+    // and counts the call; a sink change then waits in WaitForDirectCalls until it ended, so a
+    // removed sink is never called. A call from inside such a call does not wait for itself.
+    ITavoGameSink* BeginDirectCall();
+    void EndDirectCall();
+    void WaitForDirectCalls();
 
     uint32_t Host(uint32_t applicationB, uint32_t applicationA, uint32_t sessionId, const std::string& sessionName,
                   const std::string& password, const std::string& playerName, uint32_t ownAddress,
@@ -153,6 +161,9 @@ private:
     os::Clock* clock_;
     QueryAnswerRoute queryAnswerRoute_;
     ITavoGameSink* sink_ = nullptr;
+    std::mutex directMutex_;
+    std::condition_variable directEnded_;
+    uint32_t directCalls_ = 0;
     CPlayerContainer players_;
 
     uint32_t sessionId_ = 0;

@@ -59,7 +59,7 @@ private:
 };
 
 // Notes every event as "Name arg arg ...".
-class LineSink final : public ITavoGameSink {
+class LineSink : public ITavoGameSink {
 public:
     uint32_t approve = 1;
     std::vector<std::string> Lines();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "sdk/src/session/game_query.h"
 #include "sdk/src/session/game_sink_target.h"
 #include "tests/sdk/session/session_harness.h"
+#include "tests/sdk/wait_until.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -124,6 +126,47 @@ TEST(GameSessionInterface, PropertiesReachTheMembersTheirBitsName)
     ASSERT_TRUE(carol.sink.WaitFor("OnGamePropertyChanged 0 " + HexCode(shared)));
     EXPECT_EQ(carol.session->GetIntProperty(1, own, &read), kTavoOk);
     EXPECT_EQ(read, 7);
+}
+
+TEST(GameSessionInterface, RemovingTheSinkWaitsForAnApprovalInProgress)
+{
+    os::VirtualClock clock(1000, os::VirtualClock::Mode::Manual);
+    LoopNet net;
+    HarnessMember host(net, 6112, &clock);
+    ASSERT_EQ(host.HostSession(), kTavoOk);
+    struct SlowApprover : LineSink {
+        std::atomic<bool> inside{false}, release{false};
+        uint32_t ApproveJoin(const char*, uint32_t) override
+        {
+            inside = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        }
+    } approver;
+    ASSERT_EQ(host.session->SetSink(&approver), kTavoOk);
+    session_datagram::JoinRequest request{};
+    request.header.type = kJoinRequest;
+    request.header.sessionId = kHarnessSession;
+    request.applicationIdA = kHarnessAppA;
+    request.applicationIdB = kHarnessAppB;
+    request.libraryVersion = kLibraryVersion;
+    session_datagram::SetText(request.sessionName, "Moor");
+    session_datagram::SetText(request.password, "pw");
+    const std::vector<uint8_t> wire = CompressForWire(Pack(request));
+    std::thread receiver([&] { host.game->Receive(wire.data(), wire.size(), kHarnessLoopback, 7000); });
+    ASSERT_TRUE(WaitUntil([&] { return approver.inside.load(); }, 5000));
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        ITavoGameSink* old = nullptr;
+        host.session->RemoveSink(&old);
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(removed.load()) << "the sink is still being called";
+    approver.release = true;
+    receiver.join();
+    remover.join();
+    EXPECT_TRUE(removed.load());
 }
 
 TEST(GameSessionInterface, EventCodesBecomeTheirSinkCalls)
