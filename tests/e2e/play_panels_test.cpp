@@ -11,6 +11,7 @@
 
 #include "game/play/command_cursor.h"
 #include "game/play/map_view_area.h"
+#include "game/resources/gui_resources.h"
 #include "game/shell/screen_mode.h"
 #include "world/houses/plan.h"
 #include "world/houses/plan_pool.h"
@@ -84,6 +85,42 @@ TEST_F(PlayPanels, EveryPageDrawsOnlyInsideThePanel)
                 if (!panel.Contains(x, y) && Device().BackPixel(x, y) != before[size_t(y) * kWidth + x]) ++outside;
         EXPECT_EQ(outside, 0) << p.name;
     }
+}
+
+TEST_F(PlayPanels, SavingNamesTheSlotAndWritesTheNamesFileWhole)
+{
+    ASSERT_TRUE(Start(1));
+    const std::filesystem::path names = dir_.path() / "data" / "save" / "saves.dat";
+    std::filesystem::remove(names);
+    g_session->image.header.tick = 40200;
+    g_controlPanel->ShowPage(17, 0);
+    EXPECT_EQ(g_controlPanel->Names().Get(0), std::string(Gui::Text(202))) << "no file: the default names";
+    EXPECT_EQ(g_controlPanel->Names().Get(9), std::string(Gui::Text(203)));
+    g_controlPanel->HandleEvent(75, SYS_GUI_EVENT_CLICK, 0);
+    EXPECT_EQ(g_controlPanel->Page(), 0);
+    std::string expected(1200, '\0');
+    auto put = [&](int slot, const std::string& name) { expected.replace(size_t(slot) * 120, name.size(), name); };
+    char first[64];
+    std::snprintf(first, sizeof first, Gui::Text(205), int(g_session->image.header.missionNumber), 1, 7);
+    put(0, first);
+    for (int i = 1; i < 9; ++i) put(i, Gui::Text(202));
+    put(9, Gui::Text(203));
+    EXPECT_EQ(ReadFileBytes(names), expected) << "1 hour and 7 minutes at tick 40,200";
+    EXPECT_NE(std::string(first).find("1:07"), std::string::npos) << first;
+
+    // A short file keeps its whole records; a record without its terminator ends at byte 119.
+    std::string shortFile = std::string(120, 'a') + std::string("mine") + std::string(116, '\0') + "x";
+    WriteFileBytes(names, shortFile);
+    g_controlPanel->ShowPage(16, 0);
+    EXPECT_EQ(g_controlPanel->Names().Get(0), std::string(119, 'a'));
+    EXPECT_EQ(g_controlPanel->Names().Get(1), std::string("mine"));
+    EXPECT_EQ(g_controlPanel->Names().Get(2), std::string(Gui::Text(202)));
+
+    // Loading an empty slot fails and keeps the load page.
+    g_controlPanel->HandleEvent(93, SYS_GUI_EVENT_CLICK, 0);
+    EXPECT_EQ(g_controlPanel->Page(), 16);
+    g_controlPanel->HandleEvent(85, SYS_GUI_EVENT_CLICK, 0);
+    EXPECT_EQ(g_controlPanel->Page(), 0) << "slot 0 holds the save";
 }
 
 }  // namespace
