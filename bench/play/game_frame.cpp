@@ -2,8 +2,10 @@
 // 2,000 ticks, the view on player 0's town. A running-world frame with the interface redraw
 // flag set (play screen, terrain update, world pass, overlay, cursor) plus the present's
 // palette conversion, without and with a one-tile scroll; beside them the activation frame,
-// the view alone and a memcpy of the frame. HM_BENCH_DATA names the data folder (default:
-// the release tree's game-data, which scripts/run.sh generates).
+// the view alone and a memcpy of the frame; and the control panel's two costly cases: the
+// build page freshly built under an open message panel, a storehouse page refreshing.
+// HM_BENCH_DATA names the data folder (default: the release tree's game-data, which
+// scripts/run.sh generates).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/play/control_panel.h"
 #include "game/play/play_screen.h"
 #include "game/shell/game_host.h"
 #include "game/shell/screen_mode.h"
@@ -27,7 +30,10 @@
 #include "platform/os/path.h"
 #include "sys/sys_input.h"
 #include "sys/sys_surface.h"
+#include "world/houses/house_pool.h"
+#include "world/houses/store.h"
 #include "world/session/game_session.h"
+#include "world/session/message_log.h"
 
 namespace {
 
@@ -172,6 +178,47 @@ void BM_ViewAlone(benchmark::State& state)
     for (auto _ : state) Game().View();
 }
 BENCHMARK(BM_ViewAlone)->Unit(benchmark::kMillisecond);
+
+// The build page rebuilt whole, as a click on its tab does, under an open message panel.
+void BM_BuildPageFreshWithMessagePanel(benchmark::State& state)
+{
+    if (!Ready(state) || !g_controlPanel || !g_messageLog) return;
+    const uint16_t slot = g_messageLog->AddAt("A house is waiting for its worker.", 7, 10, 10);
+    g_playScreen->ShowMessagePanel(true, slot);
+    for (auto _ : state) {
+        g_controlPanel->ShowPage(ControlPanel::kBuild, 0);
+        Game().Frame();
+    }
+    g_playScreen->ShowMessagePanel(false, PlayScreen::kNone);
+    g_messageLog->Remove(slot);
+    g_controlPanel->ShowPage(ControlPanel::kEmpty, 0);
+}
+BENCHMARK(BM_BuildPageFreshWithMessagePanel)->Unit(benchmark::kMillisecond);
+
+// A storehouse page whose stock changes every frame, so that each update refreshes it.
+void BM_StorehousePageRefreshing(benchmark::State& state)
+{
+    if (!Ready(state) || !g_controlPanel || !g_housePool) return;
+    uint16_t store = 0xFFFF;
+    for (uint16_t i = 0; i < HousePool::kCapacity && store == 0xFFFF; ++i)
+        if (const House* h = g_housePool->GetUsed(i); h && h->owner == 0 && h->type == HouseKind::kStorehouse && h->GetStore())
+            store = i;
+    if (store == 0xFFFF) {
+        state.SkipWithError("no storehouse of player 0");
+        return;
+    }
+    g_controlPanel->ShowPage(ControlPanel::kHouse, store);
+    Game().Frame();
+    uint8_t ware = 0;
+    for (auto _ : state) {
+        g_housePool->GetUsed(store)->GetStore()->AddWare(ware);
+        ware = uint8_t((ware + 1) % Store::kWares);
+        g_controlPanel->Update();
+        Game().Frame();
+    }
+    g_controlPanel->ShowPage(ControlPanel::kEmpty, 0);
+}
+BENCHMARK(BM_StorehousePageRefreshing)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyFrame(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/play/command_cursor.h"
+#include "game/play/control_drawing.h"
 #include "game/play/icon_button.h"
 #include "game/play/play_screen.h"
 #include "game/resources/display_tables.h"
@@ -36,6 +37,19 @@ struct Tab {
 };
 constexpr Tab kTabs[4] = {
     {60, 438, 160, 2, false}, {61, 439, 161, 3, false}, {65, 440, 162, 4, false}, {67, 441, 164, 5, true}};
+
+// A picture centred by its pixels, whatever offsets the image carries, and cut at its box.
+class CentredPicture : public SYS_GUI_PICTURE {
+public:
+    void Draw(SYS_SURFACE& surface) override
+    {
+        if (!Style()) return;
+        panel->PaintBackgroundRect(surface, rect, style);
+        if (!IsEnabled() || !Image()) return;
+        SYS_SURFACE local = SubSurface(surface);
+        if (local.bits) ControlDrawing::CentredImage(local, Image(), rect.Width() / 2, rect.Height() / 2, Remap());
+    }
+};
 
 }  // namespace
 
@@ -117,7 +131,7 @@ SYS_GUI_LABEL* ControlPanel::AddLabel(const SYS_RECT& area, const char* text, ui
 
 SYS_GUI_PICTURE* ControlPanel::AddPicture(const SYS_RECT& area, const SYS_BITMAP* image, const uint8_t* remap)
 {
-    auto* picture = new SYS_GUI_PICTURE();
+    auto* picture = new CentredPicture();
     picture->Init(area, image, remap, SYS_PICTURE_CENTRED);
     AddControl(picture);
     return picture;

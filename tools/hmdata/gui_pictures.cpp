@@ -194,7 +194,7 @@ bool Marks(SpriteList& list)
 
 bool AddInterfacePictures(SpriteList& list)
 {
-    bool ok = Texture(list) && Marks(list);
+    bool ok = Texture(list) && Marks(list) && AddPanelPictures(list);
     static constexpr int kPanelWidths[3] = {200, 224, 200};
     static constexpr int kColumnHeights[3] = {600, 768, 1024};
     static constexpr int kWideWidths[3] = {600, 800, 1080};

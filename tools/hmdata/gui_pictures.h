@@ -7,3 +7,5 @@ class SpriteList;
 
 // Sets every picture named above; the list must be large enough and those numbers empty.
 bool AddInterfacePictures(SpriteList& list);
+// The control panel's tabs, order icons, buttons, plan tools and portraits (panel_pictures.cpp).
+bool AddPanelPictures(SpriteList& list);
