@@ -292,3 +292,40 @@ TEST_F(GroupOrders, AMeleeBattleSendsAThirdPerTurnThenHalts)
 }
 
 }  // namespace
+
+namespace {
+
+// Within 15 the nearest member wins, the first on equal scores; once a fighting member was
+// seen only fighting members count, and the first of them replaces an earlier best.
+TEST_F(GroupOrders, FindMemberNearPrefersFightingMembers)
+{
+    Group& g = MakeGroup(15, 0, 5, 5, 4, 4, 0);  // members on x 5..8 of row 5
+    uint8_t x = 5, y = 5;
+    ASSERT_EQ(g.FindMemberNear(x, y), 1);
+    EXPECT_EQ(x, 5);
+    units.Get(g.members[2])->action = kActionFight;  // at x 7
+    units.Get(g.members[3])->action = kActionFight;  // at x 8
+    x = 5;
+    ASSERT_EQ(g.FindMemberNear(x, y), 1);
+    EXPECT_EQ(x, 7) << "a fighter beats the nearer idle members";
+    x = 30;
+    y = 30;
+    EXPECT_EQ(g.FindMemberNear(x, y), 0) << "nobody within 15";
+    EXPECT_EQ(x, 30);
+    for (int k = 2; k < 4; ++k) units.Get(g.members[k])->SetIdle();
+}
+
+TEST_F(GroupOrders, PostedCodesNoPostMakesJustClear)
+{
+    Group& g = MakeGroup(15, 0, 5, 5, 2, 2, 0);
+    for (uint8_t code : {2, 3, 8, 11, 14, 200}) {
+        g.ClearOrders();
+        g.runningOrder = kOrderWalk;
+        g.PostOrder(code, 1, 2, 3);
+        groups.Tick();
+        EXPECT_EQ(+g.postedOrder, kNoOrder) << int(code);
+        EXPECT_EQ(+g.runningOrder, kNoOrder) << int(code);
+    }
+}
+
+}  // namespace
