@@ -11,12 +11,14 @@
 
 #include "game/play/command_cursor.h"
 #include "game/play/map_view_area.h"
+#include "game/play/message_panel_link.h"
 #include "game/resources/gui_resources.h"
 #include "game/shell/screen_mode.h"
 #include "world/houses/plan.h"
 #include "world/houses/plan_pool.h"
 #include "world/map/terrain_map.h"
 #include "world/session/command_queue.h"
+#include "world/session/message_log.h"
 #include "world/world.h"
 #include "tests/e2e/in_game_fixture.h"
 #include "world/houses/house_pool.h"
@@ -121,6 +123,59 @@ TEST_F(PlayPanels, SavingNamesTheSlotAndWritesTheNamesFileWhole)
     EXPECT_EQ(g_controlPanel->Page(), 16);
     g_controlPanel->HandleEvent(85, SYS_GUI_EVENT_CLICK, 0);
     EXPECT_EQ(g_controlPanel->Page(), 0) << "slot 0 holds the save";
+}
+
+// Every page change happens inside the dispatch of the click that asked for it; each is made
+// here through the mouse and the keyboard, so the sanitizers see the old page go mid-pass.
+TEST_F(PlayPanels, EveryPageChangingButtonWorksThroughRealInput)
+{
+    ASSERT_TRUE(Start(1));
+    Passes(5);
+    struct Step {
+        uint16_t id;  // 0: the key instead
+        uint8_t key;
+        uint8_t page;
+    };
+    const Step steps[] = {
+        {60, 0, 9},   {68, 0, 0},  {61, 0, 10}, {62, 0, 11}, {63, 0, 12}, {64, 0, 13}, {68, 0, 0},
+        {65, 0, 14},  {0, 1, 0},   {67, 0, 15}, {70, 0, 16}, {68, 0, 15}, {69, 0, 17}, {68, 0, 15},
+        {71, 0, 18},  {0, 1, 15},  {72, 0, 19}, {74, 0, 15}, {68, 0, 0},  {0, 3, 10}, {0, 1, 0},
+        {0, 5, 15},   {72, 0, 19},
+    };
+    for (const Step& s : steps) {
+        if (s.id) ClickPanel(s.id);
+        else Key(s.key);
+        ASSERT_EQ(g_controlPanel->Page(), s.page) << "after " << (s.id ? "button " : "key ") << int(s.id ? s.id : s.key);
+    }
+    // A saved game loaded from the load page, in the middle of the click's dispatch.
+    ASSERT_TRUE(g_controlPanel->SaveToSlot(2));
+    ClickPanel(74);
+    ClickPanel(70);
+    ClickPanel(87);
+    EXPECT_EQ(g_controlPanel->Page(), 0);
+    Passes(3);
+
+    // The message panel closes from its own buttons: close, and delete.
+    for (uint16_t button : {43, 28}) {
+        const uint16_t slot = g_messageLog->AddAt("news", 7, 10, 10);
+        g_playScreen->RefreshMessageButtons();
+        g_playScreen->ShowMessagePanel(true, slot);
+        Passes(2);
+        ASSERT_NE(g_playScreen->messagePanel, nullptr);
+        SYS_GUI_CONTROL* control = nullptr;
+        for (SYS_GUI_CONTROL* c : g_playScreen->messagePanel->Controls())
+            if (c->id == button) control = c;
+        ASSERT_NE(control, nullptr) << button;
+        const SYS_RECT r = control->ScreenRect();
+        script_->MoveTo(r.left + r.Width() / 2, r.top + r.Height() / 2);
+        Settle();
+        script_->ButtonDown(platform::ScriptedInput::kLeft);
+        Passes(2);
+        script_->ButtonUp(platform::ScriptedInput::kLeft);
+        Settle();
+        EXPECT_FALSE(g_playScreen->panelOpen) << button;
+        EXPECT_EQ(g_messageLog->Text(slot) != nullptr, button == 43) << "delete removes the message";
+    }
 }
 
 }  // namespace
