@@ -374,6 +374,210 @@ TEST_F(PanelPages, TheGameMenuOffersLoadAndSaveOutsideNetworkGames)
     g_session->image.header.mode = kModeSingle;
 }
 
+// Whole pages as dumps: class, id, rectangle, enabled, picture, text, count, hint and key of
+// every control, in the order the page adds them (texts the test library lacks stay empty).
+TEST_F(PanelPages, EveryPageDumpsAsLaidOut)
+{
+    const uint16_t maker = Place(23, 58);
+    g_session->image.header.panelState1 = 14;
+    const std::string tabs = R"(icon 60 9,4,42x36 s438 h160 k2
+icon 61 54,4,42x36 s439 h161 k3
+icon 65 99,4,42x36 s440 h162 k4
+icon 67 144,4,42x36 s441 h164 k5
+)";
+    struct Case {
+        const char* name;
+        uint8_t page;
+        uint16_t object;
+        bool withTabs;
+        const char* dump;
+    };
+    const Case cases[] = {
+        {"demolish", 2, workshop, true, R"(picture 0 39,82,30x30 s310
+picture 0 69,82,30x30 s143 h73
+label 0 9,46,180x30
+label 0 9,140,180x80
+button 157 9,230,180x30 h233
+button 68 9,266,180x30 h274 k1
+)"},
+        {"school", 1, school, true, R"(picture 0 69,82,30x30 s313
+label 0 9,46,180x30
+label 0 129,82,55x15
+bar 0 129,97,55x15 #100
+icon 158 9,82,30x30 off s37 h249
+icon 159 39,82,30x30 s39 h250
+icon 165 9,168,30x30 s40 h225
+bar 0 39,168,140x20 #0
+count 160 9,198,32x32
+count 161 41,198,32x32
+count 162 73,198,32x32
+count 163 105,198,32x32
+count 164 137,198,32x32
+label 0 9,230,180x20
+picture 0 9,250,54x80
+picture 0 69,250,54x80 s520
+picture 0 129,250,54x80 s529
+icon 167 9,330,55x40 off s34 h242
+icon 168 69,330,55x40 s41 h243
+icon 166 129,330,55x40 s35 h241
+)"},
+        {"barracks", 1, barracks, true, R"(picture 0 69,82,30x30 s321
+picture 0 99,82,30x30 s153 h83
+label 0 9,46,180x30
+label 0 129,82,55x15
+bar 0 129,97,55x15 #100
+icon 158 9,82,30x30 off s37 h249
+icon 159 39,82,30x30 s39 h250
+ware 0 9,123,28x38 s366 #0 h56
+ware 0 39,123,28x38 s367 #0 h57
+ware 0 69,123,28x38 s368 #0 h58
+ware 0 99,123,28x38 s369 #0 h59
+ware 0 129,123,28x38 s370 #0 h60
+ware 0 159,123,28x38 s371 #0 h61
+ware 0 9,164,28x38 s372 #0 h62
+ware 0 39,164,28x38 s373 #0 h63
+ware 0 69,164,28x38 s374 #0 h64
+ware 0 99,164,28x38 s375 #0 h65
+ware 0 129,164,28x38 s376 #0 h66
+ware 0 159,164,28x38 s153 #0 h83
+label 0 9,202,180x30
+picture 0 9,232,54x100
+picture 0 69,232,54x100 s534
+picture 0 129,232,54x100 s535
+icon 177 9,332,55x40 off s34 h237
+icon 179 69,332,55x40 off s41 h240
+icon 178 129,332,55x40 s35 h238
+)"},
+        {"shop", 1, shop, true, R"(picture 0 69,82,30x30 s318
+label 0 9,46,180x30
+label 0 129,82,55x15
+bar 0 129,97,55x15 #100
+icon 158 9,82,30x30 off s37 h249
+icon 159 39,82,30x30 s39 h250
+label 0 9,165,180x20
+picture 0 9,185,54x100
+picture 0 69,185,54x100 s544
+picture 0 129,185,54x100 s534
+icon 210 9,285,55x40 off s34 h245
+icon 211 69,285,55x40 s41 h246
+icon 209 129,285,55x40 s35 h244
+label 0 9,325,180x20
+ware 0 9,345,180x22 #1
+)"},
+        {"maker", 1, maker, true, R"(picture 0 69,82,30x30 s323
+label 0 9,46,180x30
+label 0 129,82,55x15
+bar 0 129,97,55x15 #100
+icon 158 9,82,30x30 off s37 h249
+icon 159 39,82,30x30 s39 h250
+picture 0 21,120,54x100 s548
+picture 0 113,120,54x100 s549
+button 169 9,230,26x22 '-' h234
+label 0 37,230,26x22 '0'
+button 173 65,230,26x22 '+' h235
+button 170 104,230,26x22 '-' h234
+label 0 132,230,26x22 '0'
+button 174 160,230,26x22 '+' h235
+)"},
+        {"walk", 4, soldier, true, R"(label 0 9,62,180x30
+picture 0 9,92,54x100 s534
+label 0 73,92,116x15
+bar 0 73,107,116x15 #150
+label 0 9,200,180x60
+button 154 9,290,180x30 h274 k1
+)"},
+        {"soldier", 3, soldier, true, R"(label 0 9,62,180x30
+picture 0 9,92,54x100 s534
+label 0 73,92,116x15
+bar 0 73,107,116x15 #150
+icon 142 8,215,54x40 s26 h259 k31
+icon 146 68,215,54x40 s25 h258 k35
+icon 143 128,215,54x40 s24 h257 k30
+icon 144 8,261,54x40 s22 h255
+icon 153 68,261,54x40 s27 h263
+icon 145 128,261,54x40 s23 h256
+icon 148 8,307,54x40 s32 h265
+icon 147 128,307,54x40 s31 h264
+icon 150 8,352,54x30 off s30 h261 k38
+icon 149 68,352,54x30 s29 h260 k47
+icon 152 128,352,54x30 s28 h262
+formation 42 68,307,54x40
+)"},
+        {"menu", 15, 0, false, R"(icon 68 9,4,42x36 s442 h165 k1
+label 0 57,8,128x36
+button 70 9,60,180x30 h174
+button 69 9,100,180x30 h175
+button 71 9,140,180x30 h179
+button 72 9,210,180x30 h180
+label 0 9,320,180x30
+label 0 9,350,150x30 'Track 0'
+button 105 159,350,30x30 '>' h209
+)"},
+        {"load", 16, 0, false, R"(icon 68 9,4,42x36 s442 h165 k1
+label 0 57,8,128x36
+button 85 12,60,170x24
+button 86 12,86,170x24
+button 87 12,112,170x24
+button 88 12,138,170x24
+button 89 12,164,170x24
+button 90 12,190,170x24
+button 91 12,216,170x24
+button 92 12,242,170x24
+button 93 12,268,170x24
+button 94 12,294,170x24
+)"},
+        {"save", 17, 0, false, R"(icon 68 9,4,42x36 s442 h165 k1
+label 0 57,8,128x36
+button 75 9,60,180x24
+button 76 9,86,180x24
+button 77 9,112,180x24
+button 78 9,138,180x24
+button 79 9,164,180x24
+button 80 9,190,180x24
+button 81 9,216,180x24
+button 82 9,242,180x24
+button 83 9,268,180x24
+)"},
+        {"settings", 18, 0, false, R"(icon 68 9,4,42x36 s442 h165 k1
+label 0 57,8,128x36
+label 0 9,50,180x24
+button 96 9,74,34x24 h185
+label 0 43,74,112x24
+button 97 155,74,34x24 h184
+toggle 102 9,108,180x26
+toggle 103 9,134,180x26
+slider 98 9,174,180x40 #15 h193
+slider 99 9,222,180x40 #20 h195
+slider 100 9,270,180x40 #8 h195
+label 0 9,320,180x24
+button 101 9,344,180x30 h198
+)"},
+        {"quit", 19, 0, false, R"(icon 68 9,4,42x36 s442 h165 k1
+label 0 57,8,128x36
+label 0 9,80,180x50
+button 73 9,200,180x30 h177
+button 74 9,240,180x30 h178
+)"},
+        {"distribution", 11, 0, false, R"(icon 68 9,4,42x36 s442 h165 k1
+label 0 57,8,128x36
+icon 61 9,60,30x30 s356 h297
+icon 62 49,60,30x30 s355 h299
+icon 63 89,60,30x30 s352 h301
+icon 64 129,60,30x30 s359 h303
+picture 0 9,115,24x24 s355
+label 0 33,115,156x24
+slider 212 9,174,180x40 #5 h2
+slider 213 9,229,180x40 #3 h16
+slider 214 9,284,180x40 #4 h3
+slider 215 9,339,180x40 #5 h11
+)"},
+    };
+    for (const Case& c : cases) {
+        Show(c.page, c.object);
+        EXPECT_EQ(Dump(), (c.withTabs ? tabs : std::string()) + c.dump) << c.name;
+    }
+}
+
 TEST_F(PanelPages, SlotNamesFormatOnlyIntegerConversions)
 {
     const int32_t n[3] = {6, 1, 7};
