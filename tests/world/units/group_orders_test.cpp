@@ -329,3 +329,29 @@ TEST_F(GroupOrders, PostedCodesNoPostMakesJustClear)
 }
 
 }  // namespace
+
+namespace {
+
+// Every member tried counts against the turn's share, whether or not a route was found: with
+// the opponent walled in, exactly three of nine give up what they did.
+TEST_F(GroupOrders, TheBattleShareCountsMembersWhoseRouteFailed)
+{
+    Group& g = MakeGroup(15, 0, 5, 5, 9, 3, 2);
+    const uint16_t enemy = units.Create(15, 1, 25, 25);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) map->Tile(uint8_t(25 + dx), uint8_t(25 + dy))->passability = 0;
+    for (int k = 0; k < 9; ++k) units.Get(g.members[k])->action = kActionAttackHouse;
+    Unit& fighter = *units.Get(g.members[0]);
+    fighter.action = kActionFight;
+    fighter.SetU16At(UnitField::kOpponent, enemy);
+    g.ClearOrders();
+    g.runningOrder = kOrderBattle;
+    ASSERT_EQ(g.MeleeBattle(), 1);
+    int gaveUp = 0;
+    for (int k = 1; k < 9; ++k) gaveUp += units.Get(g.members[k])->action == kActionIdle ? 1 : 0;
+    EXPECT_EQ(gaveUp, 3);
+    CheckInvariants();
+}
+
+}  // namespace

@@ -73,6 +73,11 @@ TEST_F(GroupTown, MeleeAttackAnEnemyHouseFromItsPositionsAndLeaveOwnHousesAlone)
     groups.Tick();
     EXPECT_EQ(+g.runningOrder, kNoOrder) << "own house: nothing";
     (void)own;
+    g_session->player(0).allied[1] = 1;
+    g.AttackPosition(30, town::kRow);
+    groups.Tick();
+    EXPECT_EQ(+g.runningOrder, kNoOrder) << "an ally's house: nothing";
+    g_session->player(0).allied[1] = 0;
     g.AttackPosition(30, town::kRow);
     ASSERT_TRUE(Turns(600, [&] {
         return units.Get(g.members[0])->action == kActionAttackHouse && units.Get(g.members[1])->action == kActionAttackHouse;
