@@ -83,7 +83,7 @@ TEST_F(AiWorld, TheTownPartPicksTheFirstRuleThatApplies)
         ai->builder.Init(kAi);
         stats.Clear();
         c.prepare(*ai, Stats());
-        EXPECT_EQ(ai->ChooseHouse(), c.expected) << c.name;
+        EXPECT_EQ(+ai->ChooseHouse(), c.expected) << c.name;
     }
 }
 
@@ -92,16 +92,16 @@ TEST_F(AiWorld, WithTheWholeBasicSetTheProducerOfTheWorstShortageIsStarted)
     // A workshop wants wares 2 and 6 and nobody makes them.
     Place(town::kWorkshopA, 10, kAi);
     uint8_t shortages[5];
-    EXPECT_EQ(ai->supply.FindShortages(shortages, 5), 2);
+    EXPECT_EQ(+ai->supply.FindShortages(shortages, 5), 2);
     EXPECT_EQ(shortages[0], 2);
     EXPECT_EQ(shortages[1], 6);
     EXPECT_EQ(shortages[2], 255);
     BasicSetDone(*ai, Stats());
-    EXPECT_EQ(ai->ChooseHouse(), Ai::kProducer[2]);
+    EXPECT_EQ(+ai->ChooseHouse(), Ai::kProducer[2]);
     ai->builder.failed[Ai::kProducer[2]] = 70;
-    EXPECT_EQ(ai->ChooseHouse(), Ai::kProducer[6]) << "a failed producer is passed over";
+    EXPECT_EQ(+ai->ChooseHouse(), Ai::kProducer[6]) << "a failed producer is passed over";
     Place(town::kProducer, 30, kAi);  // makes ware 2
-    EXPECT_EQ(ai->supply.FindShortages(shortages, 5), 1);
+    EXPECT_EQ(+ai->supply.FindShortages(shortages, 5), 1);
     EXPECT_EQ(shortages[0], 6);
 }
 
@@ -182,10 +182,10 @@ TEST_F(AiWorld, APendingTrainingWaitsForTheFirstSchool)
     const uint16_t school = Place(HouseKind::kSchool, 10, kAi);
     ai->trainer.pending = 0;
     houses.Get(school)->typeArea[0] = 1;  // training
-    EXPECT_EQ(ai->trainer.Tick(*ai), 1);
-    EXPECT_EQ(ai->trainer.pending, 0) << "still training";
+    EXPECT_EQ(+ai->trainer.Tick(*ai), 1);
+    EXPECT_EQ(+ai->trainer.pending, 0) << "still training";
     houses.Get(school)->typeArea[0] = 0;
-    EXPECT_EQ(ai->trainer.Tick(*ai), 1);
-    EXPECT_EQ(ai->trainer.pending, 255);
+    EXPECT_EQ(+ai->trainer.Tick(*ai), 1);
+    EXPECT_EQ(+ai->trainer.pending, 255);
     EXPECT_TRUE(Pushed().empty());
 }
