@@ -313,3 +313,42 @@ TEST(Hmsim, TheBattleAndTheRaidEndByThemselvesAndAMidBattleSaveEndsAlike)
     EXPECT_NE(loaded.out.find(ended + "\n"), std::string::npos) << loaded.out;
     EXPECT_EQ(HashOf(LastLine(loaded.out)), HashOf(LastLine(straight.out)));
 }
+
+namespace {
+
+// The report lines of a run without their pace, which differs from run to run.
+std::string Reports(const std::string& out)
+{
+    std::string kept;
+    size_t at = 0;
+    while ((at = out.find("report tick=", at)) != std::string::npos) {
+        const size_t end = out.find('\n', at);
+        std::string line = out.substr(at, end - at);
+        const size_t pace = line.find(" ticks_per_s=");
+        const size_t after = line.find(' ', pace + 1);
+        if (pace != std::string::npos && after != std::string::npos) line.erase(pace, after - pace);
+        kept += line + "\n";
+        at = end;
+    }
+    return kept;
+}
+
+}  // namespace
+
+TEST(Hmsim, EightComputerPlayersPlayTheSameGameOnEveryRunAndAcrossASave)
+{
+    TempDir dir;
+    const std::string data = HM_TEST_DATA_DIR;
+    const std::string save = dir.File("eight.sav");
+    Result a = RunHmsim(dir, data + " --mission 50 --ticks 20000 --report-every 10000");
+    Result b = RunHmsim(dir, data + " --mission 50 --ticks 20000 --report-every 10000 --save-at 10000 " + save);
+    Result loaded = RunHmsim(dir, data + " --load " + save + " --ticks 20000");
+    for (const Result* r : {&a, &b, &loaded}) ASSERT_EQ(r->code, 0) << r->err;
+    const std::string hash = HashOf(LastLine(a.out));
+    ASSERT_FALSE(hash.empty()) << a.out;
+    EXPECT_EQ(HashOf(LastLine(b.out)), hash);
+    EXPECT_EQ(HashOf(LastLine(loaded.out)), hash) << "the saved game goes on as it would have";
+    EXPECT_EQ(Reports(a.out), Reports(b.out));
+    EXPECT_NE(Reports(a.out).find("report tick=20000 units="), std::string::npos) << a.out;
+    EXPECT_EQ(a.out.find("ended="), std::string::npos) << "the goal keeps the game running";
+}

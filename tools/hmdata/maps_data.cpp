@@ -33,6 +33,8 @@ constexpr MapPlan kMaps[] = {
     {"data\\maps\\riverlands.map", 96, 96, 3, 3, 5, 3, 1, 1, 1},
     {"data\\maps\\highlands.map", 128, 128, 4, 3, 7, 4, 2, 2, 1},
     {"data\\maps\\frontier.map", 256, 256, 5, 8, 16, 8, 3, 3, 2},
+    // Room for eight towns, each with stone, wood, water and ore within reach.
+    {"data\\maps\\marches.map", 256, 256, 6, 12, 24, 16, 10, 10, 10},
     {"data\\maps\\battlefield.map", 128, 128, 6, 0, 2, 0, 0, 0, 0, 6, true},
 };
 

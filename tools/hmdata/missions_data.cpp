@@ -36,6 +36,7 @@ enum class Kind : uint8_t {
     kDrill,        // the interface drill: an own town, soldiers and a small enemy post
     kCampaign,     // a town against 1..5 computer players
     kNetwork,      // up to six towns on distributed start positions
+    kEightTowns,   // eight computer players against each other, the local one too
 };
 
 struct MissionRow {
@@ -49,6 +50,7 @@ struct MissionRow {
 const char* const kValley = "data\\maps\\valley.map";
 const char* const kRiverlands = "data\\maps\\riverlands.map";
 const char* const kHighlands = "data\\maps\\highlands.map";
+const char* const kMarches = "data\\maps\\marches.map";
 const char* const kGeneratedMaps[] = {kValley, kRiverlands, kHighlands};
 
 // One row per mission file; the rows that share a kind differ in map and opponents.
@@ -59,9 +61,7 @@ std::vector<MissionRow> Catalogue()
         {2, false, kRiverlands, Kind::kTwoStores, 1},  {3, false, kHighlands, Kind::kAlly, 2},
         {4, false, kValley, Kind::kBattle, 0},         {5, false, kRiverlands, Kind::kRaid, 0},
         {6, false, kValley, Kind::kDrill, 0},          {109, false, kHighlands, Kind::kFreePlay, 1},
-        // A minimal town until the eight-town mission is written, so that no menu button meets
-        // a missing file.
-        {50, false, kValley, Kind::kCampaign, 0},
+        {50, false, kMarches, Kind::kEightTowns, 8},
     };
     for (int n = 7; n <= 20; ++n)
         rows.push_back({n, false, kGeneratedMaps[n % 3], Kind::kCampaign, 1 + (n - 7) * 5 / 14});
@@ -547,6 +547,38 @@ bool CampaignTown(Planner& p, const MissionRow& row)
     return true;
 }
 
+// Eight computer players, each with a town, a school, a barracks, two groups and a repeated
+// attack; a goal that is never met keeps the game running.
+bool EightTowns(Planner& p, const MissionRow& row)
+{
+    p.Header("!SET_MAX_PLAYER 8");
+    p.Header("!SET_HUMAN_PLAYER 0");
+    p.Header(std::string("!SET_MAP ") + row.map);
+    for (uint8_t i = 0; i < 8; ++i) {
+        int x, y;
+        TownCentre(p, i, 8, x, y);
+        ComputerStart(p, i, x, y, true);
+        p.Do(i, "!SET_AI_CHARACTER RECRUT_COUNT 3000");
+        TownPlan town;
+        town.houses = {HouseKind::kSchool, HouseKind::kBarracks};
+        town.serfs = 8;
+        town.builders = 4;
+        town.soldiers = 6;
+        if (!Town(p, i, x, y, town)) return false;
+        using namespace content::ware;
+        p.Do(i, "!ADD_WARE" + Num({kGold, 20}));
+        for (int weapon : {kSword, kBow}) p.Do(i, "!ADD_WEAPON" + Num({weapon, 6}));
+        int gx = x, gy = y;
+        if (p.OpenSpot(x + 6, y + 6, 1, gx, gy)) p.Do(i, "!SET_GROUP" + Num({kArcher, gx, gy, 4, 3, 6}));
+        for (const char* line : {"TYPE 2", "COUNTER 6000", "TARGET 2", "TOTAL_AMOUNT 12"})
+            p.Do(i, std::string("!SET_AI_ATTACK ") + line);
+        p.Do(i, "!COPY_AI_ATTACK 0");
+        if (i == 0) p.Do(0, "!CENTER_SCREEN" + Num({x, y}));
+    }
+    p.Do(0, "!ADD_GOAL 5 1 0");
+    return true;
+}
+
 // Six towns, each under its start position; a position nobody chose builds nothing.
 bool NetworkMap(Planner& p, const MissionRow& row)
 {
@@ -584,6 +616,7 @@ bool Plan(Planner& p, const MissionRow& row)
     case Kind::kFreePlay:
     case Kind::kCampaign: return CampaignTown(p, row);
     case Kind::kNetwork: return NetworkMap(p, row);
+    case Kind::kEightTowns: return EightTowns(p, row);
     }
     return false;
 }

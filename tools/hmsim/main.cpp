@@ -5,7 +5,7 @@
 //
 //   hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE] [--record FILE]
 //             [--save-at K FILE] [--stats] [--messages] [--shot FILE [--view X,Y] [--resolution R]]
-//             [--battle NAME [--save-in-flight K FILE]]
+//             [--battle NAME [--save-in-flight K FILE]] [--report-every K]
 
 #include "tools/hmsim/battle.h"
 #include "tools/hmsim/command_file.h"
@@ -53,6 +53,7 @@ struct Options {
     uint32_t saveTick = 0;
     std::string saveFile;
     bool stats = false;
+    uint32_t reportEvery = 0;
     bool messages = false;
     std::string battle;
     bool saveInFlight = false;
@@ -74,7 +75,7 @@ void Usage()
                  "usage: hmsim DIR [--mission N | --load FILE] [--ticks T] [--commands FILE]\n"
                  "             [--record FILE] [--save-at K FILE] [--stats] [--messages]\n"
                  "             [--shot FILE [--view X,Y] [--resolution R]]\n"
-                 "             [--battle small|large [--save-in-flight K FILE]]\n"
+                 "             [--battle small|large [--save-in-flight K FILE]] [--report-every K]\n"
                  "  network: --net host|join ADDR:PORT [--players P] [--lobby-mission M] [--wares W]\n"
                  "           [--start-positions B] [--speed F] [--leave-at K] [--vanish-at K]\n"
                  "           [--stall-limit S] [--net-stats] [--faults LIST]\n");
@@ -131,6 +132,13 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error)
             if (!v) return false;
             if (!ParseCount(v, o.ticks)) {
                 error = std::string("bad tick count: ") + v;
+                return false;
+            }
+        } else if (a == "--report-every") {
+            const char* v = value("a tick count");
+            if (!v) return false;
+            if (!ParseCount(v, o.reportEvery) || o.reportEvery == 0) {
+                error = std::string("bad report period: ") + v;
                 return false;
             }
         } else if (a == "--commands") {
@@ -323,6 +331,35 @@ void PrintStats()
     }
 }
 
+// Every K ticks: the pace since the last report and the world's units, houses and soldiers.
+class Reporter {
+public:
+    explicit Reporter(uint32_t every) : every_(every), last_(std::chrono::steady_clock::now()) {}
+
+    void AfterTick()
+    {
+        const uint32_t tick = g_session->tick();
+        if (every_ == 0 || tick % every_ != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - last_).count();
+        PlayerCounts all;
+        for (uint8_t p = 0; p < kMaxPlayers; ++p) {
+            CountUnits(p, all);
+            CountHouses(p, all);
+        }
+        std::printf("report tick=%u ticks_per_s=%.0f units=%u houses=%u sites=%u soldiers=%u\n", tick,
+                    seconds > 0 ? (tick - lastTick_) / seconds : 0.0, all.units, all.houses, all.sites, all.soldiers);
+        std::fflush(stdout);
+        last_ = now;
+        lastTick_ = tick;
+    }
+
+private:
+    uint32_t every_;
+    uint32_t lastTick_ = g_session->tick();
+    std::chrono::steady_clock::time_point last_;
+};
+
 struct RunResult {
     bool ended = false;
     uint8_t how = 0;
@@ -358,6 +395,7 @@ RunResult RunTo(const Options& o, os::VirtualClock& clock, const std::vector<Scr
 {
     RunResult r;
     size_t next = 0;
+    Reporter reporter(o.reportEvery);
     while (g_session->tick() < o.ticks) {
         uint32_t coming = g_session->tick() + 1;
         while (next < script.size() && script[next].tick <= coming) {
@@ -376,6 +414,7 @@ RunResult RunTo(const Options& o, os::VirtualClock& clock, const std::vector<Scr
             r.how = result;
             return r;
         }
+        reporter.AfterTick();
         if (o.saveAt && g_session->tick() == o.saveTick) {
             if (!g_session->SaveToFile(o.saveFile)) {
                 r.saveFailed = true;
