@@ -118,6 +118,18 @@ TEST_F(PlayPanels, SavingNamesTheSlotAndWritesTheNamesFileWhole)
     EXPECT_EQ(g_controlPanel->Names().Get(1), std::string("mine"));
     EXPECT_EQ(g_controlPanel->Names().Get(2), std::string(Gui::Text(202)));
 
+    // A network game keeps its names apart, from text 206; a save there is never loaded here.
+    g_session->image.header.mode = kModeNetwork;
+    ASSERT_TRUE(g_controlPanel->SaveToSlot(4));
+    g_session->image.header.mode = kModeSingle;
+    const std::string network = ReadFileBytes(dir_.path() / "data" / "save" / "savesm.dat");
+    ASSERT_EQ(network.size(), 1200u);
+    char fifth[64];
+    std::snprintf(fifth, sizeof fifth, Gui::Text(206), int(g_session->image.header.missionNumber), 1, 7);
+    EXPECT_EQ(std::string(network.c_str() + 480), fifth);
+    EXPECT_EQ(std::string(network.c_str()), Gui::Text(202));
+    EXPECT_EQ(ReadFileBytes(names), shortFile) << "the single-player file untouched";
+
     // Loading an empty slot fails and keeps the load page.
     g_controlPanel->HandleEvent(93, SYS_GUI_EVENT_CLICK, 0);
     EXPECT_EQ(g_controlPanel->Page(), 16);
