@@ -3,6 +3,7 @@
 // data set stays small.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ protected:
         UnitTypes::Load(units);
         SYS_FILE elements(DataFile("data/defines/mapelem.dat").c_str());
         MapElementTable::Read(elements);
+        SYS_FILE houses(DataFile("data/defines/houses.dat").c_str());
+        HouseTypes::Read(houses);
+        houseSprites.LoadFile(DataFile("data/gfx/res/houses.rx").c_str());
         unitSprites.LoadFile(DataFile("data/gfx/res/units.rx").c_str());
         treeSprites.LoadFile(DataFile("data/gfx/res/trees.rx").c_str());
     }
@@ -49,31 +53,81 @@ protected:
     {
         unitSprites.Free();
         treeSprites.Free();
+        houseSprites.Free();
     }
     static SpriteList unitSprites;
     static SpriteList treeSprites;
+    static SpriteList houseSprites;
 };
 SpriteList GeneratedGraphics::unitSprites;
 SpriteList GeneratedGraphics::treeSprites;
+SpriteList GeneratedGraphics::houseSprites;
 
 TEST_F(GeneratedGraphics, EverySpriteTheDefinitionsNameIsPresent)
 {
     int missing = 0;
     auto check = [&](const SpriteList& list, const Animation& a) {
-        for (int f = 0; f < a.frameCount && f < Animation::kMaxFrames; ++f) missing += list.Get(a.frames[f]) == nullptr;
+        // 65535 is a frame that draws nothing (a carrier's empty load layer).
+        for (int f = 0; f < a.frameCount && f < Animation::kMaxFrames; ++f)
+            missing += a.frames[f] != 0xFFFF && list.Get(a.frames[f]) == nullptr;
     };
     for (uint32_t t = 0; t < UnitTypes::kTypes; ++t)
         for (const Animation& a : UnitTypes::Get(t)->animations) check(unitSprites, a);
     for (uint32_t r = 0; r < UnitTypes::kCarryAnimations; ++r) check(unitSprites, *UnitTypes::Carry(r / 8, r % 8));
     for (uint32_t e = 0; e < MapElementTable::kElements; ++e) check(treeSprites, MapElementTable::Get(e)->animation);
     for (uint32_t n = 6250; n <= 6305; ++n) missing += unitSprites.Get(n) == nullptr;
+    for (uint32_t t = 0; t < HouseTypes::kTypes; ++t) {
+        const HouseType& h = *HouseTypes::Get(t);
+        for (uint16_t n : {h.picture, h.framePicture, h.stageMasks[0], h.stageMasks[1]}) missing += houseSprites.Get(n) == nullptr;
+        for (int slot = 0; slot < 4; ++slot)
+            for (int n = 0; n < 5; ++n) {
+                if (h.inputs[slot] != HouseType::kNoWare) missing += houseSprites.Get(h.inputPiles[slot][n]) == nullptr;
+                if (h.outputs[slot] != HouseType::kNoWare) missing += houseSprites.Get(h.outputPiles[slot][n]) == nullptr;
+            }
+        for (const Animation& a : h.animations) check(houseSprites, a);
+    }
+    for (uint32_t r = 0; r < HouseTypes::kAnimals; ++r) check(houseSprites, *HouseTypes::Animal(r));
+    for (uint32_t n = 259; n <= 271; ++n) missing += n != 265 && houseSprites.Get(n) == nullptr;
     EXPECT_EQ(missing, 0);
+}
+
+TEST_F(GeneratedGraphics, StageMasksRiseFromTheBaseOverThePictureOfTheirHouse)
+{
+    for (uint32_t t = 0; t < HouseTypes::kTypes; ++t) {
+        const HouseType& h = *HouseTypes::Get(t);
+        const SYS_BITMAP* picture = houseSprites.Get(h.picture);
+        ASSERT_NE(picture, nullptr) << t;
+        EXPECT_GT(h.stageMasks[0], h.framePicture) << "pictures clear of each other";
+        for (int p = 0; p < 2; ++p) {
+            const SYS_BITMAP* mask = houseSprites.Get(h.stageMasks[p]);
+            ASSERT_NE(mask, nullptr);
+            EXPECT_EQ(mask->width, picture->width);
+            EXPECT_EQ(mask->xOffset, picture->xOffset);
+            EXPECT_EQ(mask->yOffset, picture->yOffset);
+            const size_t bottom = size_t(mask->height - 1) * mask->width, top = 0;
+            EXPECT_EQ(mask->pixels[bottom], 1) << "the first step at the base";
+            EXPECT_EQ(mask->pixels[top], h.buildSteps[p]) << "the last step at the top";
+        }
+    }
 }
 
 TEST_F(GeneratedGraphics, PicturesUseNoReservedColour)
 {
     EXPECT_EQ(ForbiddenPixels(unitSprites), 0);
     EXPECT_EQ(ForbiddenPixels(treeSprites), 0);
+    EXPECT_EQ(ForbiddenPixels(houseSprites), 0);
+}
+
+TEST_F(GeneratedGraphics, OnlyCarriersHaveALoadLayer)
+{
+    for (uint32_t t = 0; t < UnitTypes::kTypes; ++t) {
+        uint32_t layer = 0;
+        std::memcpy(&layer, UnitTypes::Get(t)->reserved18, sizeof layer);
+        EXPECT_EQ(layer != 0, t == 0) << t;
+    }
+    const SYS_BITMAP* load = unitSprites.Get(7300);
+    ASSERT_NE(load, nullptr);
+    EXPECT_LT(load->yOffset + load->height - 28, -20) << "the load rests above the shoulders";
 }
 
 TEST_F(GeneratedGraphics, StandingFramesOfEveryWalkAreOneRestPose)

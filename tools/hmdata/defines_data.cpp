@@ -1,14 +1,17 @@
 // The four definition files: houses, map elements, unit types and terrain patterns, made
 // from the world content with the world's own records and writers.
 //
-// Sprite ids: house pictures 100 + 10 t (frame picture +1, stage masks +2, +3); ware piles
-// 400 + 5 w + n - 1; house animations 1000 + 200 t + 10 a + f; farm animals 7000 + 10 r + f;
+// Sprite ids: house pictures 100 + 4 t (frame picture +1, stage masks +2, +3); ware piles
+// 400 + 5 w + n - 1; house animations 1000 + 200 size + 10 a + f, shared by houses of a size;
+// farm animals 7000 + 10 r + f;
 // carried wares 7300 + ware; map elements 9200 + 4 e + f; units 10300 + 100 t + a picture
 // that frames share (tools/hmdata/unit_art.h).
+#include <cstring>
 #include <vector>
 
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
+#include "tools/hmdata/house_art.h"
 #include "tools/hmdata/unit_art.h"
 #include "tools/hmdata/world_content.h"
 #include "world/houses/house_types.h"
@@ -90,7 +93,7 @@ void MakeHouse(int t, const HouseDesign& d)
 {
     HouseType& h = *HouseTypes::Edit(uint32_t(t));
     h.Reset();
-    const uint16_t base = uint16_t(100 + 10 * t);
+    const uint16_t base = art::HousePictureSprite(t);
     h.picture = base;
     h.framePicture = uint16_t(base + 1);
     h.stageMasks[0] = uint16_t(base + 2);
@@ -109,7 +112,7 @@ void MakeHouse(int t, const HouseDesign& d)
     for (int a = 0; a < HouseType::kAnimations; ++a) {
         uint16_t count = kCounts[a];
         if (a == 7 && d.worker == unit::kNone) count = 0;
-        Fill(h.animations[a], uint16_t(1000 + 200 * t + 10 * a), count, -10 * (a % 3), -20);
+        Fill(h.animations[a], art::HouseAnimationSprite(int(d.size), a, 0), count, -10 * (a % 3), -20);
     }
     h.buildSteps[0] = uint16_t(6 + 2 * d.timberCost);
     h.buildSteps[1] = uint16_t(8 + 3 * d.stoneCost);
@@ -267,6 +270,15 @@ void MakeUnits()
                 const uint16_t count = ActionFrames(t, action);
                 FillShared(u.animations[record], count, -20, -36,
                            [=](int f) { return art::UnitFrameSprite(t, action, facing, f, count); });
+            }
+        }
+        // Carriers draw their ware as a load layer; without a ware the layer shows nothing.
+        if (t == unit::kSerf) {
+            const uint32_t loadLayer = 1;
+            std::memcpy(u.reserved18, &loadLayer, sizeof loadLayer);
+            for (int facing = 0; facing < UnitType::kFacings; ++facing) {
+                Animation& layer = u.animations[8 * 8 + facing];
+                for (int f = 0; f < layer.frameCount && f < Animation::kMaxFrames; ++f) layer.frames[f] = 0xFFFF;
             }
         }
         // Blows and shots sound on the hit frame, footsteps on the walk's fourth frame.

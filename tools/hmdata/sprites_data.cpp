@@ -11,6 +11,7 @@
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/gui_pictures.h"
+#include "tools/hmdata/house_art.h"
 #include "tools/hmdata/world_content.h"
 #include "world/houses/house_types.h"
 
@@ -124,53 +125,6 @@ bool BuildGuiList(SpriteList& list)
     if (!AddDisc(list, 419, 8)) return false;
     for (int r = 1; r <= 16; ++r)
         if (!AddDisc(list, uint16_t(419 + r), r)) return false;
-    return true;
-}
-
-// A house picture of w x h with its anchor near the bottom middle.
-bool AddHouseImage(SpriteList& list, uint16_t number, int w, int h, const std::vector<uint8_t>& pixels)
-{
-    SYS_BITMAP image;
-    image.Create(w, h, pixels.data());
-    image.xOffset = -w / 2;
-    image.yOffset = -(h - 20);
-    const int ok = list.SetImage(number, image);
-    image.Free();
-    return ok != 0;
-}
-
-// Each house type t: its picture at 100 + 10 t, the scaffold picture after it, and the two
-// stage masks whose pixels 1 .. buildSteps of the phase say at which step a pixel is drawn,
-// rising from the ground; all four share size and offsets.
-bool BuildHouseList(SpriteList& list)
-{
-    content::InstallDefinitions();
-    if (!list.Resize(100 + 10 * content::kHouseTypes)) return false;
-    for (int t = 0; t < content::kHouseTypes; ++t) {
-        const HouseType& type = *HouseTypes::Get(uint32_t(t));
-        const content::Size size = content::kHouses[t].size;
-        const int w = size == content::Size::kSmall ? 70 : size == content::Size::kMedium ? 100 : 130;
-        const int h = size == content::Size::kSmall ? 60 : size == content::Size::kMedium ? 80 : 90;
-        std::vector<uint8_t> picture(size_t(w) * h), scaffold(size_t(w) * h), masks[2];
-        for (int p = 0; p < 2; ++p) masks[p].assign(size_t(w) * h, 0);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const size_t at = size_t(y) * w + x;
-                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-                picture[at] = uint8_t(edge ? 15 : 60 + t);
-                scaffold[at] = uint8_t(x % 10 == 0 || y % 10 == 0 ? 120 + t % 20 : 0);
-                for (int p = 0; p < 2; ++p) {
-                    const int steps = type.buildSteps[p] > 0 ? type.buildSteps[p] : 1;
-                    masks[p][at] = uint8_t(1 + (h - 1 - y) * steps / h);
-                }
-            }
-        }
-        const uint16_t base = uint16_t(100 + 10 * t);
-        if (!AddHouseImage(list, base, w, h, picture) || !AddHouseImage(list, uint16_t(base + 1), w, h, scaffold) ||
-            !AddHouseImage(list, uint16_t(base + 2), w, h, masks[0]) ||
-            !AddHouseImage(list, uint16_t(base + 3), w, h, masks[1]))
-            return false;
-    }
     return true;
 }
 

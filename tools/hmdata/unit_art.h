@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "tools/hmdata/graphics_design.h"
+
+class SpriteList;
+
 namespace art {
 
 constexpr uint16_t kUnitSpriteBase = 10300;
@@ -26,6 +30,12 @@ constexpr int kUsed = 70;
 }  // namespace unit_picture
 
 bool ShootsMissiles(int type);
+
+// The material ramp a ware is drawn in (loads, piles, signs, icons).
+uint8_t WareColour(int ware);
+// Stores the canvas cut to its drawn pixels so that canvas point (footX, footY) lands on the
+// object's position when drawn by an animation offset by (animX, animY).
+bool StoreCut(SpriteList& list, uint32_t number, const Canvas& canvas, int footX, int footY, int animX, int animY);
 
 // The sprite number of frame `frame` of `count` in animation (action, facing) of the type.
 uint16_t UnitFrameSprite(int type, int action, int facing, int frame, int count);

@@ -284,24 +284,14 @@ bool AddType(SpriteList& list, int type)
     return true;
 }
 
-uint8_t WareColour(int ware)
-{
-    static const uint8_t kColours[28] = {c::kBark, c::kStone, c::kWood, c::kGold, c::kRust, c::kCoal, c::kMetal,
-                                         c::kGold, c::kSilver, c::kRipe, c::kStraw, c::kGrape, c::kHide, c::kPink,
-                                         c::kPink, c::kWaterStill, c::kWood, c::kMetal, c::kLeather, c::kMetal,
-                                         c::kMetal, c::kMetal, c::kWood, c::kMetal, c::kWood, c::kWood, c::kLeather,
-                                         c::kRoof};
-    return kColours[ware % 28];
-}
-
 bool AddCarried(SpriteList& list)
 {
     for (int w = 0; w < content::ware::kCount; ++w) {
         Canvas k(10, 8);
         k.ShadedRect(1, 1, 8, 6, WareColour(w));
         k.Outline();
-        // Carry animations sit 28 above the foot; the load rests on the head.
-        if (!Store(list, kCarrySpriteBase + w, k, 5, 11, 0, -28)) return false;
+        // The load's bottom row rests on the head, 26 above the foot.
+        if (!Store(list, kCarrySpriteBase + w, k, 5, 7 + 26, 0, -28)) return false;
     }
     return true;
 }
@@ -408,6 +398,21 @@ bool BuildUnits(SpriteList& list)
 }
 
 }  // namespace
+
+uint8_t art::WareColour(int ware)
+{
+    static const uint8_t kColours[28] = {c::kBark, c::kStone, c::kWood, c::kGold, c::kRust, c::kCoal, c::kMetal,
+                                         c::kGold, c::kSilver, c::kRipe, c::kStraw, c::kGrape, c::kHide, c::kPink,
+                                         c::kPink, c::kWaterStill, c::kWood, c::kMetal, c::kLeather, c::kMetal,
+                                         c::kMetal, c::kMetal, c::kWood, c::kMetal, c::kWood, c::kWood, c::kLeather,
+                                         c::kRoof};
+    return kColours[ware % 28];
+}
+
+bool art::StoreCut(SpriteList& list, uint32_t number, const Canvas& canvas, int footX, int footY, int animX, int animY)
+{
+    return Store(list, number, canvas, footX, footY, animX, animY);
+}
 
 bool WriteUnitSprites(const DataOut& out)
 {
