@@ -355,3 +355,33 @@ TEST_F(GroupOrders, TheBattleShareCountsMembersWhoseRouteFailed)
 }
 
 }  // namespace
+
+namespace {
+
+// A bowman group attacking a soldier aims at the living member of its group nearest the
+// leader; the walk goes there while no volley is possible.
+TEST_F(GroupOrders, BowmenAimAtTheNearestLivingMemberOfTheTargetsGroup)
+{
+    Group& bowmen = MakeGroup(17, 0, 5, 20, 1, 1, 2);
+    Group& enemy = MakeGroup(15, 1, 20, 20, 3, 3, 6);  // on x 20, 21, 22
+    const uint16_t target = enemy.members[2];
+    struct Case {
+        bool firstDying;
+        uint8_t aimX;
+    } cases[] = {{false, 20}, {true, 21}};
+    for (const Case& c : cases) {
+        units.Get(enemy.members[0])->action = c.firstDying ? kActionDying : kActionIdle;
+        Unit& bowman = *units.Get(bowmen.leader);
+        bowman.FreeRoute();
+        bowman.SetIdle();
+        bowmen.ClearOrders();
+        bowmen.runningOrder = kOrderAttackUnit;
+        bowmen.orderState = target;
+        bowmen.Update();
+        ASSERT_EQ(+bowman.action, kActionWalk);
+        EXPECT_EQ(bowman.U8At(UnitField::kWalkDestX), c.aimX) << (c.firstDying ? "first dying" : "all alive");
+    }
+    units.Get(enemy.members[0])->action = kActionIdle;
+}
+
+}  // namespace
