@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "sdk/src/base/registry_key.h"
 #include "sdk/src/base/tavo_settings.h"
 #include "tools/lobbyd/lobby_server.h"
 #include "tools/lobbyd/lobby_service.h"
@@ -24,9 +25,11 @@ void Usage()
                  "usage: lobbyd --address 127.X.Y.Z [--port 6112] [--log FILE] [--timeout SECONDS]\n"
                  "              [--serve] [--store FOLDER] [--config lobby.cfg] [--faults FILE]\n"
                  "              [--hash-iterations N] [--files FOLDER] [--update-fault zero|short|slow]\n"
-                 "              [--key-multiplier N] [--key-increment N]\n"
+                 "              [--key-multiplier N] [--key-increment N] [--game-data-port N]\n"
                  "       lobbyd --address 127.X.Y.Z --script FILE [--connections N] ...\n"
-                 "The key generator's values default to the library's settings.\n");
+                 "The key generator's values default to the library's settings.\n"
+                 "--game-data-port sets the UDP port of a game on this machine (in its user store),\n"
+                 "so that it does not meet this server's own port.\n");
 }
 
 } // namespace
@@ -37,6 +40,7 @@ int main(int argc, char** argv)
     ServiceOptions service;
     script.generator = service.generator = ReadKeyGenerator();
     std::string scriptPath, logPath, configPath, faultsPath;
+    uint32_t gameDataPort = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--serve") {
@@ -63,6 +67,7 @@ int main(int argc, char** argv)
         else if (arg == "--config") configPath = value;
         else if (arg == "--faults") faultsPath = value;
         else if (arg == "--hash-iterations" && numeric && n > 0) service.hashIterations = n;
+        else if (arg == "--game-data-port" && numeric && n > 0 && n < 65536) gameDataPort = n;
         else if (arg == "--key-multiplier" && numeric) script.generator.multiplier = service.generator.multiplier = n;
         else if (arg == "--key-increment" && numeric) script.generator.increment = service.generator.increment = n;
         else {
@@ -73,6 +78,11 @@ int main(int argc, char** argv)
     if (script.address.empty()) {
         Usage();
         return 64;
+    }
+    if (gameDataPort) {
+        CRegistryValue port;
+        port.FromNumber(gameDataPort);
+        CRegistryKey(registry::Root::CurrentUser).Write(kTavoSettingsKey, "GameDataPort", port);
     }
     ServerLog log;
     if (!log.Open(logPath)) {
