@@ -15,6 +15,10 @@
 #include "sys/gui/sys_gui_screen.h"
 #include "sys/net/sys_net_providers.h"
 
+namespace video {
+class BannerReader;
+}
+
 class CreditsRoller;
 class EditBox;
 class StringListBox;
@@ -203,6 +207,7 @@ public:
     MenuButton* createButton = nullptr;
     MenuButton* ladderButton = nullptr;
     PictureButton* bannerButton = nullptr;
+    std::shared_ptr<video::BannerReader> bannerAnimation;
     bool userListReset = false;
     bool inOnlineGame = false;
     bool hostingOnlineGame = false;

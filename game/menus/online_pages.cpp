@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <strings.h>
 
@@ -22,6 +23,9 @@
 #include "game/shell/setup_options.h"
 #include "platform/os/bitmap_file.h"
 #include "platform/os/clock.h"
+#include "platform/os/message.h"
+#include "platform/os/path.h"
+#include "platform/video/banner_reader.h"
 #include "sys/sys_bitmap.h"
 #include "sys/sys_font.h"
 #include "sys/sys_memory.h"
@@ -39,6 +43,7 @@ constexpr const char* kHomeRoom = "Hearthmoor";
 constexpr size_t kPasswordChars = 100;
 constexpr size_t kListedRooms = 100;
 constexpr size_t kListedUsers = 60;
+constexpr const char* kBannerFile = "data\\temp.bnk";
 
 // The service's rank icons in the menu palette; the lists draw 28 x 14 pieces of it.
 SYS_BITMAP g_rankIcons;
@@ -376,7 +381,33 @@ void FrontEnd::UpdateGameButtons()
 
 void FrontEnd::UpdateBanner()
 {
-    // The banner's frames are shown once a decoder of the banner format is at hand.
+    OnlineClient* client = CurrentOnlineClient();
+    uint32_t size = 0;
+    if (client && client->GetDataId() != static_cast<uint32_t>(bannerDataId) && client->GetDataSize(size)) {
+        std::vector<uint8_t> data(size);
+        uint32_t kind = 0;
+        // A banner that cannot be copied is tried again at the next second.
+        if (client->CopyData(kind, data.data(), size)) {
+            bannerDataId = static_cast<int32_t>(client->GetDataId());
+            const std::string path = os::ResolvePath(kBannerFile);
+            {
+                std::ofstream file(path, std::ios::binary | std::ios::trunc);
+                file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+            }
+            bannerAnimation.reset();
+            std::string why;
+            bannerAnimation = video::BannerReader::Open(path, &why);
+            if (!bannerAnimation) os::DebugPrintf("menus: banner not shown: %s\n", why.c_str());
+        }
+    }
+    if (!bannerAnimation || bannerFrame.size() < video::BannerReader::kFrameBytes || !bannerBitmap ||
+        !bannerBitmap->pixels || bannerColours.size() < kBannerColourEntries)
+        return;
+    if (!bannerAnimation->NextFrame(bannerFrame.data(), nullptr)) return;
+    const size_t pixels = static_cast<size_t>(video::BannerReader::kWidth) * video::BannerReader::kHeight;
+    for (size_t i = 0; i < pixels; ++i)
+        bannerBitmap->pixels[i] = bannerColours[bannerFrame[2 * i] | (bannerFrame[2 * i + 1] << 8)];
+    if (bannerButton) bannerButton->SetBitmap(bannerBitmap.get());
 }
 
 int FrontEnd::OnlineCommand(uint16_t id)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/video/video_writer.h"
 #include "tools/hmdata/data_out.h"
 
 namespace {
@@ -29,6 +30,7 @@ const char kLobbyConfig[] =
     "servers\tlocalhost;127.0.0.1\n"
     "motd\tWelcome to the Hearthmoor lobby\n"
     "announce\tnotes.txt\tLobby notes\n"
+    "announce\thearthmoor.bnk\tHearthmoor banner\n"
     "operator\tWarden\n"
     "welcome\tWelcome to Hearthmoor\n"
     "update-host\tlocalhost\n";
@@ -87,6 +89,41 @@ std::vector<uint8_t> RankPicture()
     return out;
 }
 
+constexpr int kBannerWidth = 468;
+constexpr int kBannerHeight = 60;
+constexpr int kBannerFrames = 8;
+
+// The lobby's banner: eight frames, a light band sweeping over dark stripes, so each frame
+// differs from the one before it.
+bool WriteBanner(const DataOut& out)
+{
+    const std::string path = "lobby\\files\\hearthmoor.bnk";
+    video::WriterOptions options;
+    options.codec = video::VideoCodec::RawPal8;
+    options.width = kBannerWidth;
+    options.height = kBannerHeight;
+    options.framesPerSecond = 1;
+    video::Palette palette{};
+    for (int i = 0; i < 256; ++i)
+        palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(40 + i * 3 / 4), static_cast<uint8_t>(30 + i / 2),
+                                           static_cast<uint8_t>(20 + i / 4)};
+    std::string why;
+    auto writer = video::VideoWriter::Open(out.PathOf(path).string(), options, &why);
+    if (!writer) return DataOut::Fail(path, why);
+    std::vector<uint8_t> pixels(static_cast<size_t>(kBannerWidth) * kBannerHeight);
+    for (int f = 0; f < kBannerFrames; ++f) {
+        const int band = f * kBannerWidth / kBannerFrames;
+        for (int y = 0; y < kBannerHeight; ++y)
+            for (int x = 0; x < kBannerWidth; ++x) {
+                const bool lit = x >= band && x < band + kBannerWidth / kBannerFrames;
+                pixels[static_cast<size_t>(y) * kBannerWidth + x] =
+                    static_cast<uint8_t>(lit ? 200 + (y % 8) * 6 : ((x / 12 + y / 12) % 2) * 60 + 20);
+            }
+        if (!writer->AddFrame(pixels.data(), palette, &why)) return DataOut::Fail(path, why);
+    }
+    return writer->Finish(&why) || DataOut::Fail(path, why);
+}
+
 } // namespace
 
 bool WriteLobby(const DataOut& out)
@@ -95,5 +132,5 @@ bool WriteLobby(const DataOut& out)
     const std::string notes(kNotes);
     return out.WriteBytes("lobby\\lobby.cfg", std::vector<uint8_t>(config.begin(), config.end())) &&
            out.WriteBytes("lobby\\files\\notes.txt", std::vector<uint8_t>(notes.begin(), notes.end())) &&
-           out.WriteBytes("lobby\\files\\ranks.bmp", RankPicture());
+           out.WriteBytes("lobby\\files\\ranks.bmp", RankPicture()) && WriteBanner(out);
 }

@@ -348,6 +348,17 @@ bool WriteRemap(const DataOut& out, const char* game_path, const Colours& colour
     return true;
 }
 
+// Per 16-bit 5:6:5 pixel of the lobby banner, the nearest colour of the menus' palette.
+bool WriteBannerColours(const DataOut& out, const SYS_PALETTE& palette)
+{
+    std::vector<uint8_t> table(65536);
+    for (uint32_t v = 0; v < table.size(); ++v) {
+        const int r = static_cast<int>((v >> 11) & 31), g = static_cast<int>((v >> 5) & 63), b = static_cast<int>(v & 31);
+        table[v] = palette.Nearest(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
+    }
+    return out.WriteBytes("data\\gfx\\h2lremap.dat", table);
+}
+
 bool WritePictures(const DataOut& out)
 {
     const Colours setup = MenuColours(Picture::kSetup);
@@ -359,7 +370,8 @@ bool WritePictures(const DataOut& out)
            WritePicture(out, "data\\gfx\\mapgold.lbm",
                         MapBackground(7, kGoldFirst, kGoldCount, kBlueFirst, kBlueCount / 2),
                         MenuColours(Picture::kMapGold)) &&
-           WriteRemap(out, "data\\gfx\\remap.dat", setup) && WriteRemap(out, "data\\gfx\\remap2.dat", results);
+           WriteRemap(out, "data\\gfx\\remap.dat", setup) && WriteRemap(out, "data\\gfx\\remap2.dat", results) &&
+           WriteBannerColours(out, PaletteOf(setup));
 }
 
 const char* const kCampaignBriefings[20] = {

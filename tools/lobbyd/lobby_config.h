@@ -10,7 +10,7 @@
 //   rank FILE                  the rank-icon picture of the files folder (message 21)
 //   servers LIST               the server list (message 22)
 //   motd TEXT                  notice 255 after login
-//   announce FILE TEXT         message 19 after login, for a file of the files folder
+//   announce FILE TEXT         message 19 after login and on each keep-alive, for a file of the files folder
 //   operator NAME              may /kick and /ban
 //   udp-expected-port N        a probe from this port passes the UDP check (6112)
 //   update-host HOST           named in the accepting identify answer

@@ -52,7 +52,11 @@ void LobbyService::Dispatch(Client& c, uint16_t id, const std::vector<uint8_t>& 
     case 2: Login(c, payload); return;
     case 25: ChangePassword(c, payload); return;
     case 40: FileChecksum(c, payload); return;
-    case 19: case 20: return;
+    case 19:
+        // A keep-alive of a logged-in client is answered with the lobby's files.
+        if (c.loggedIn) Announce(c);
+        return;
+    case 20: return;
     case 18: log_.Line("echo " + std::to_string(WireReader(payload).U32()) + " from " + std::to_string(c.number)); return;
     default: break;
     }
@@ -169,12 +173,17 @@ void LobbyService::Login(Client& c, const std::vector<uint8_t>& payload)
     c.loginAt = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now().time_since_epoch()).count();
     c.nextEcho = c.loginAt + options_.config.echoIntervalMs;
-    for (const Announce& a : options_.config.announces) {
+    Announce(c);
+    if (!options_.config.motd.empty()) SendNotice(c, kMessageOfTheDay, 0, "", options_.config.motd);
+}
+
+void LobbyService::Announce(Client& c)
+{
+    for (const ::Announce& a : options_.config.announces) {
         std::vector<uint8_t> file;
         if (!ReadFilesFolderFile(a.file, file)) continue;
         Send(c, 19, WireWriter().U32(static_cast<uint32_t>(file.size())).U32(0).Text(a.file).Text(a.text).Payload());
     }
-    if (!options_.config.motd.empty()) SendNotice(c, kMessageOfTheDay, 0, "", options_.config.motd);
 }
 
 void LobbyService::ChangePassword(Client& c, const std::vector<uint8_t>& payload)

@@ -135,6 +135,8 @@ private:
     void Identify(Client& c, const std::vector<uint8_t>& payload);
     void CreateAccount(Client& c, const std::vector<uint8_t>& payload);
     void Login(Client& c, const std::vector<uint8_t>& payload);
+    // Message 19 for each file of the lobby's announce lines.
+    void Announce(Client& c);
     void RoomList(Client& c);
     void EnterRoom(Client& c, const std::vector<uint8_t>& payload);
     void LeaveRoom(Client& c);

@@ -95,21 +95,28 @@ void CFileFetch::OnConnect(int error)
 
 void CFileFetch::OnRead(int)
 {
-    uint8_t buffer[kReadBytes];
-    const long n = Receive(buffer, sizeof buffer, 0);
-    if (n < 0 && net::IsWouldBlock(LastError())) return;
-    if (n <= 0) {
-        End();
-        return;
+    // Everything waiting is taken now, a piece at a time: one piece per sweep would hold a
+    // large file for seconds.
+    for (;;) {
+        uint8_t buffer[kReadBytes];
+        const long n = Receive(buffer, sizeof buffer, 0);
+        if (n < 0 && net::IsWouldBlock(LastError())) return;
+        if (n <= 0) {
+            End();
+            return;
+        }
+        if (data_.size() + static_cast<size_t>(n) > expected_) {
+            // More than announced: not the file that was asked for.
+            overrun_ = true;
+            End();
+            return;
+        }
+        data_.insert(data_.end(), buffer, buffer + n);
+        if (data_.size() == expected_) {
+            End();
+            return;
+        }
     }
-    if (data_.size() + static_cast<size_t>(n) > expected_) {
-        // More than announced: not the file that was asked for.
-        overrun_ = true;
-        End();
-        return;
-    }
-    data_.insert(data_.end(), buffer, buffer + n);
-    if (data_.size() == expected_) End();
 }
 
 void CFileFetch::OnClose(int) { End(); }

@@ -53,50 +53,55 @@ void CFileReceiver::OnConnect(int error)
 
 void CFileReceiver::OnRead(int)
 {
-    if (state_ == kRequestSent) ReadSize();
-    else if (state_ == kReceiving) ReadData();
+    // Each step says whether the download goes on: an ended one is already deleted.
+    if (state_ == kRequestSent && !ReadSize()) return;
+    while (state_ == kReceiving && ReadData()) {
+    }
 }
 
 void CFileReceiver::OnClose(int) { End(); }
 
-void CFileReceiver::ReadSize()
+bool CFileReceiver::ReadSize()
 {
     const long n = Receive(sizeBytes_ + sizeBytesRead_, sizeof sizeBytes_ - sizeBytesRead_, 0);
-    if (n < 0 && net::IsWouldBlock(LastError())) return;
+    if (n < 0 && net::IsWouldBlock(LastError())) return false;
     if (n <= 0) {
         End();
-        return;
+        return false;
     }
     sizeBytesRead_ += static_cast<size_t>(n);
-    if (sizeBytesRead_ < sizeof sizeBytes_) return;
+    if (sizeBytesRead_ < sizeof sizeBytes_) return false;
     expected_ = static_cast<uint32_t>(sizeBytes_[0]) | (static_cast<uint32_t>(sizeBytes_[1]) << 8) |
                 (static_cast<uint32_t>(sizeBytes_[2]) << 16) | (static_cast<uint32_t>(sizeBytes_[3]) << 24);
     if (expected_ == 0) {
         End();
-        return;
+        return false;
     }
     state_ = kReceiving;
+    return true;
 }
 
-void CFileReceiver::ReadData()
+bool CFileReceiver::ReadData()
 {
     uint8_t buffer[kReadBytes];
     // Bytes past the announced size are never taken.
     const size_t want = std::min(sizeof buffer, static_cast<size_t>(expected_ - received_));
     const long n = Receive(buffer, want, 0);
-    if (n < 0 && net::IsWouldBlock(LastError())) return;
+    if (n < 0 && net::IsWouldBlock(LastError())) return false;
     if (n <= 0 || std::fwrite(buffer, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n)) {
         End();
-        return;
+        return false;
     }
     received_ += static_cast<uint32_t>(n);
     const uint32_t percent = static_cast<uint32_t>(uint64_t{received_} * 100 / expected_);
     if (!Progress(percent, received_, expected_)) {
         state_ = kCancelled;
         End();
-        return;
+        return false;
     }
-    if (received_ == expected_) End();
+    if (received_ != expected_) return true;
+    End();
+    return false;
 }
 
 void CFileReceiver::End()

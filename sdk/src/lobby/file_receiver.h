@@ -40,8 +40,9 @@ protected:
     CTransferHost& host_;
 
 private:
-    void ReadSize();
-    void ReadData();
+    // False once the download ended (and deleted itself) or must wait for more bytes.
+    bool ReadSize();
+    bool ReadData();
     // Closes the file, puts it in place or removes it, reports and ends.
     void End();
     void DropPartFile();

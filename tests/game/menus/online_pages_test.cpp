@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "game/menus/text_views.h"
 #include "game/online/online_client.h"
 #include "game/online/tavo_library.h"
+#include "sys/sys_bitmap.h"
 #include "platform/registry/registry_store.h"
 #include "tests/game/menus/menu_fixture.h"
 #include "tests/sdk/loopback.h"
@@ -202,6 +204,16 @@ TEST_F(OnlinePagesTest, ANewAccountLogsInToTheLobbyChatsAndSeesTheConnectionGo)
     EXPECT_FALSE(fe.inOnlineGame);
     EXPECT_EQ(Status(), "Hearthmoor");
     EXPECT_TRUE(fe.enterRoomButton->IsEnabled());
+
+    // The banner the lobby announces arrives and changes frame every second.
+    auto banner = [&] {
+        const SYS_BITMAP* b = fe.bannerBitmap.get();
+        return std::vector<uint8_t>(b->pixels, b->pixels + 468 * 60);
+    };
+    ASSERT_TRUE(FramesUntil([&] { return fe.bannerDataId == 1 && fe.bannerAnimation != nullptr; })) << lobbyd.Text();
+    ASSERT_TRUE(FramesUntil([&] { return banner() != std::vector<uint8_t>(468 * 60, 0); }));
+    const std::vector<uint8_t> first = banner();
+    ASSERT_TRUE(FramesUntil([&] { return banner() != first; }, 3000)) << "the next second shows the next frame";
 
     const std::string shot = std::string(HM_BINARY_DIR) + "/online_lobby.ppm";
     front_end_->Frame();
