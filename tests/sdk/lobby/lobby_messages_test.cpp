@@ -189,6 +189,8 @@ TEST_F(LobbyMessagesTest, TheDataSetsRankPictureBecomesAStripAndARankIndexNeedsA
     EXPECT_EQ(client->GetRankIconIndex(1000, &index), kTavoOk);
     EXPECT_EQ(index, 12u + 11u);
 
+    // A second client's poll thread sweeps the same sockets: the announced files must be in first.
+    ASSERT_TRUE(WaitUntil([&] { return client->TransferCount() == 0; }, 30000));
     CLobbyClient fresh;
     fresh.Initialize(kGameId, 1471, nullptr, 4);
     EXPECT_EQ(fresh.GetRankIconIndex(49, &index), kTavoNotFound) << "no icon table yet";
