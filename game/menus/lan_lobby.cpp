@@ -202,6 +202,7 @@ void LanLobby::InitSlotTable()
 {
     frozen_ = false;
     entered_ = false;
+    gone_.clear();
     table_ = LanSlotTable{};
     table_.mission = 0;
     table_.wares = 1;
@@ -438,7 +439,11 @@ void LanLobby::SetWait(Wait wait)
 
 void LanLobby::ResetAcks()
 {
-    for (uint8_t i = 0; i < 6; ++i) acks_[i] = !table_.slots[i].used || table_.slots[i].playerId == LocalId();
+    for (uint8_t i = 0; i < 6; ++i) {
+        const LanSlot& s = table_.slots[i];
+        const bool gone = std::find(gone_.begin(), gone_.end(), uint32_t{s.playerId}) != gone_.end();
+        acks_[i] = !s.used || s.playerId == LocalId() || gone;
+    }
 }
 
 bool LanLobby::AllAcked() const { return std::all_of(acks_.begin(), acks_.end(), [](bool a) { return a; }); }
@@ -559,6 +564,7 @@ void LanLobby::GiveUpWaiting()
     for (uint8_t i = 0; i < 6; ++i) {
         if (acks_[i]) continue;
         transport_->DestroyPlayer(table_.slots[i].playerId);
+        gone_.push_back(uint32_t{table_.slots[i].playerId});
         acks_[i] = true;
     }
 }
@@ -575,6 +581,16 @@ void LanLobby::Step()
         HostStep(now);
     else
         ClientStep(now);
+}
+
+void LanLobby::StepFor(uint32_t budgetMs)
+{
+    const uint32_t start = clock_.Now();
+    for (;;) {
+        Step();
+        if (!transport_ || entered_ || wait_ == Wait::kNone || os::Elapsed(start, clock_.Now()) >= budgetMs) return;
+        clock_.Sleep(1);
+    }
 }
 
 void LanLobby::Receive()
@@ -642,7 +658,7 @@ void LanLobby::HostStep(uint32_t now)
                 SendLobbyMessage(kEnd, nullptr, 0);
                 SetWait(Wait::kEndAcks);
             } else {
-                SendChunk();
+                    SendChunk();
                 SetWait(Wait::kChunkAcks);
             }
         } else if (sinceSend >= kChunkResendMs) {
@@ -739,10 +755,11 @@ void LanLobby::OnSystemNotice(const uint8_t* message, size_t size)
         if (!IsHost() && (page_ == kPageSetup || page_ == kPageTransfer)) Fail(SYS_NET_SYSTEM_MESSAGE::NameOf(notice.type));
         return;
     }
-    // A member that leaves during a wait has nothing more to answer.
-    if (IsHost() && wait_ != Wait::kNone) {
+    // A member that leaves has nothing more to answer, in this wait or a later one.
+    if (IsHost()) {
+        gone_.push_back(notice.firstId);
         const uint8_t slot = table_.FindPlayer(notice.firstId);
-        if (slot < 6) acks_[slot] = true;
+        if (slot < 6 && wait_ != Wait::kNone) acks_[slot] = true;
     }
 }
 

@@ -104,6 +104,9 @@ public:
     void BeginTransfer();
     // Once per frame on pages 23 to 28: messages, the waits of the start and the transfer.
     void Step();
+    // Steps for up to the budget while a wait goes on: a transfer answers chunk by chunk, so
+    // one step a frame would tie it to the frame rate.
+    void StepFor(uint32_t budgetMs);
 
     void OnLobbyMessage(const uint8_t* message, size_t size, uint32_t sender);
     void OnTransferMessage(const uint8_t* message, size_t size, uint32_t sender);
@@ -166,6 +169,7 @@ private:
     bool frozen_ = false;
     bool entered_ = false;  // the game takes the session's messages from here on
     std::array<bool, 6> acks_{};
+    std::vector<uint32_t> gone_;  // members that left the session since the set-up page began
     Wait wait_ = Wait::kNone;
     uint32_t waitSince_ = 0;   // start of the wait, or its last new acknowledgement
     uint32_t lastSend_ = 0;

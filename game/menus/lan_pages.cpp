@@ -37,6 +37,7 @@ constexpr size_t kSessionNameTaken = 120;
 constexpr uint32_t kPlayersEveryMs = 1000;
 constexpr uint32_t kSavedSlots = 10;
 constexpr uint32_t kMaps = 50;
+constexpr uint32_t kTransferStepMs = 25;
 
 SYS_RECT Box(int32_t x, int32_t y, int32_t w, int32_t h) { return SYS_RECT::FromSize(x, y, w, h); }
 
@@ -362,6 +363,9 @@ void FrontEnd::RequestPage(int page) { requestedPage = page; }
 
 void FrontEnd::LeaveIntoGame()
 {
+    const LanLobby::TransferStats& t = lanLobby->transferStats();
+    if (t.chunks != 0)
+        Trace("transfer chunks=%u bytes=%u ms=%u", t.chunks, t.bytes, unsigned(t.endedMs - t.startedMs));
     resultMode = kMenuNetworkGame;
     resultArgument = 0;
     stay = 0;
@@ -369,7 +373,10 @@ void FrontEnd::LeaveIntoGame()
 
 void FrontEnd::LanFrame()
 {
-    lanLobby->Step();
+    if (currentPage == LanLobby::kPageTransfer)
+        lanLobby->StepFor(kTransferStepMs);
+    else
+        lanLobby->Step();
     if (requestedPage != currentPage || stay == 0) return;
     switch (currentPage) {
     case LanLobby::kPageProvider:

@@ -471,7 +471,8 @@ int StartGame(uint8_t mode, uint32_t argument)
         transport = std::make_unique<DplayNetTransport>(std::move(g_handedTransport));
     if (standin::TakeSessionStartFailure() || !g_session->Start(mode, argument, std::move(transport))) return 0;
     if (mode == kMenuNetworkGame)
-        Trace("game mode=2 local=%u mission=%u", unsigned(g_session->localPlayer()), unsigned(g_lanSlotTable.mission));
+        Trace("game mode=2 local=%u mission=%u tick=%u", unsigned(g_session->localPlayer()),
+              unsigned(g_lanSlotTable.mission), unsigned(g_session->tick()));
     g_app.edgeZoneX = kEdgeZoneThickness;
     g_app.edgeZoneY = kEdgeZoneThickness;
     int r = g_setupOptions.resolution;

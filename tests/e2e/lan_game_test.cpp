@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,10 +44,13 @@ uint16_t FreePort()
     return ntohs(a.sin_port);
 }
 
-// The program with its standard error read line by line and input lines written to fd 3.
+// A process (the program by default) whose output the test reads and which reads input lines
+// from descriptor 3.
 class Program {
 public:
-    Program(const std::string& name, const std::filesystem::path& dir, const Env& env) : name_(name)
+    Program(const std::string& name, const std::filesystem::path& dir, const Env& env,
+            std::vector<std::string> argv = {HM_PROGRAM})
+        : name_(name)
     {
         int err[2], in[2];
         if (pipe(err) != 0 || pipe(in) != 0) return;
@@ -53,11 +58,15 @@ public:
         if (pid_ == 0) {
             close(err[0]);
             close(in[1]);
+            dup2(err[1], 1);
             dup2(err[1], 2);
             dup2(in[0], 3);
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-            execl(HM_PROGRAM, HM_PROGRAM, static_cast<char*>(nullptr));
+            std::vector<char*> args;
+            for (std::string& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
             _exit(121);
         }
         close(err[1]);
@@ -104,10 +113,12 @@ public:
     std::string Last(const std::string& prefix)
     {
         Saw("");
-        const size_t at = said_.rfind("\n" + prefix);
+        size_t at = said_.rfind(prefix);
+        while (at != std::string::npos && at > 0 && said_[at - 1] != '\n') at = at ? said_.rfind(prefix, at - 1) : std::string::npos;
         if (at == std::string::npos) return "";
-        const size_t end = said_.find('\n', at + 1);
-        return said_.substr(at + 1 + prefix.size(), end == std::string::npos ? std::string::npos : end - at - 1 - prefix.size());
+        const size_t begin = at + prefix.size();
+        const size_t end = said_.find('\n', begin);
+        return said_.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     }
     int Wait(int ms)
     {
@@ -123,7 +134,11 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -2000 - WTERMSIG(status);
     }
     void Signal(int sig) { kill(pid_, sig); }
-    std::string Tail() const { return name_ + ":\n" + said_.substr(said_.size() > 3000 ? said_.size() - 3000 : 0); }
+    std::string Tail() const
+    {
+        const size_t keep = 3000;
+        return name_ + ":\n" + said_.substr(said_.size() > keep ? said_.size() - keep : 0);
+    }
     size_t Mark() { Saw(""); return said_.size(); }
 
 private:
@@ -163,6 +178,42 @@ protected:
                 {"HEARTHMOOR_CLOCK_SCALE", "5"},     {"HEARTHMOOR_LAN_TIMEOUT_MS", "60000"},
                 {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1"}};
     }
+    // Both sides up to the set-up page, the client seated in slot 1.
+    static void Meet(Program& host, Program& client)
+    {
+        ToProviderPage(host, "Hild");
+        ToProviderPage(client, "Ann");
+        host.Click(400, 390);  // host a game
+        ASSERT_TRUE(host.WaitFor("page 26", kStepMs)) << host.Tail();
+        host.Click(400, 433);  // start hosting
+        ASSERT_TRUE(host.WaitFor("page 27", kStepMs)) << host.Tail();
+        client.Click(400, 433);  // join a game
+        ASSERT_TRUE(client.WaitFor("page 25", kStepMs)) << client.Tail();
+        for (int tries = 0; tries < 20 && !client.Saw("session Hild's game(V1.471 DEMO)"); ++tries) {
+            client.Click(400, 390);  // look again
+            client.WaitFor("session Hild's game(V1.471 DEMO)", 1500);
+        }
+        ASSERT_TRUE(client.Saw("session Hild's game(V1.471 DEMO)")) << client.Tail();
+        client.Click(400, 433);  // join
+        ASSERT_TRUE(client.WaitFor("page 27", kStepMs)) << client.Tail();
+        client.Click(157, 262);  // slot 1
+        auto seated = [&] {
+            const std::vector<uint8_t> t = TableBytes(host.Last("table "));
+            return t.size() == 403 && t[66] == 1 && std::memcmp(&t[66 + 8], "Ann", 4) == 0;
+        };
+        for (int i = 0; i < 100 && !seated(); ++i) host.WaitFor("\x01", 100);
+        ASSERT_TRUE(seated()) << host.Tail();
+    }
+    // Lobby ports of their own for the two programs.
+    void Ports(Env& hostEnv, Env& clientEnv)
+    {
+        const uint16_t discovery = FreePort(), mesh = FreePort();
+        hostEnv["HEARTHMOOR_LAN_DISCOVERY_PORT"] = std::to_string(discovery);
+        hostEnv["HEARTHMOOR_LAN_PORT"] = std::to_string(mesh);
+        clientEnv["HEARTHMOOR_LAN_PROBE"] = "127.0.0.1:" + std::to_string(discovery);
+        clientEnv["HEARTHMOOR_LAN_DISCOVERY_PORT"] = std::to_string(FreePort());
+        clientEnv["HEARTHMOOR_LAN_PORT"] = "0";
+    }
     // From the main page through the multiplayer choice to the name page, with this name.
     static void ToProviderPage(Program& p, const char* name)
     {
@@ -181,42 +232,13 @@ protected:
 
 TEST_F(LanGame, TwoProgramsMeetChatAndPlayOneGameInStep)
 {
-    const uint16_t discovery = FreePort(), mesh = FreePort();
-    Env hostEnv = Common();
-    hostEnv["HEARTHMOOR_LAN_DISCOVERY_PORT"] = std::to_string(discovery);
-    hostEnv["HEARTHMOOR_LAN_PORT"] = std::to_string(mesh);
-    Env clientEnv = Common();
-    clientEnv["HEARTHMOOR_LAN_PROBE"] = "127.0.0.1:" + std::to_string(discovery);
-    clientEnv["HEARTHMOOR_LAN_DISCOVERY_PORT"] = std::to_string(FreePort());
-    clientEnv["HEARTHMOOR_LAN_PORT"] = "0";
+    Env hostEnv = Common(), clientEnv = Common();
+    Ports(hostEnv, clientEnv);
     Program host("host", dir_.path() / "host", hostEnv);
     Program client("client", dir_.path() / "client", clientEnv);
     const auto began = Clock::now();
-
-    ToProviderPage(host, "Hild");
-    ToProviderPage(client, "Ann");
-    host.Click(400, 390);  // host a game
-    ASSERT_TRUE(host.WaitFor("page 26", kStepMs)) << host.Tail();
-    host.Click(400, 433);  // start hosting
-    ASSERT_TRUE(host.WaitFor("page 27", kStepMs)) << host.Tail();
-
-    client.Click(400, 433);  // join a game
-    ASSERT_TRUE(client.WaitFor("page 25", kStepMs)) << client.Tail();
-    for (int tries = 0; tries < 20 && !client.Saw("session Hild's game(V1.471 DEMO)"); ++tries) {
-        client.Click(400, 390);  // look again
-        client.WaitFor("session Hild's game(V1.471 DEMO)", 1500);
-    }
-    ASSERT_TRUE(client.Saw("session Hild's game(V1.471 DEMO)")) << client.Tail();
-    client.Click(400, 433);  // join
-    ASSERT_TRUE(client.WaitFor("page 27", kStepMs)) << client.Tail();
-
-    client.Click(157, 262);  // slot 1
-    auto seated = [&] {
-        const std::vector<uint8_t> t = TableBytes(host.Last("table "));
-        return t.size() == 403 && t[66] == 1 && std::memcmp(&t[66 + 8], "Ann", 4) == 0;
-    };
-    for (int i = 0; i < 100 && !seated(); ++i) host.WaitFor("\x01", 100);
-    ASSERT_TRUE(seated()) << host.Tail();
+    Meet(host, client);
+    if (HasFatalFailure()) return;
 
     client.Say("text hello");
     client.Key(28);
@@ -235,8 +257,8 @@ TEST_F(LanGame, TwoProgramsMeetChatAndPlayOneGameInStep)
     ASSERT_TRUE(chosen()) << client.Tail() << host.Tail();
 
     host.Click(112, 536);  // start
-    ASSERT_TRUE(host.WaitFor("game mode=2 local=0 mission=1", kStepMs)) << host.Tail();
-    ASSERT_TRUE(client.WaitFor("game mode=2 local=1 mission=1", kStepMs)) << client.Tail();
+    ASSERT_TRUE(host.WaitFor("game mode=2 local=0 mission=1 ", kStepMs)) << host.Tail();
+    ASSERT_TRUE(client.WaitFor("game mode=2 local=1 mission=1 ", kStepMs)) << client.Tail();
     EXPECT_EQ(host.Last("table "), client.Last("table ")) << "the same table";
 
     for (int turn : {100, 200, 300}) {

@@ -437,6 +437,29 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Transfer,
                          ::testing::Values(std::pair<size_t, uint16_t>{8000, 2}, std::pair<size_t, uint16_t>{8001, 3},
                                            std::pair<size_t, uint16_t>{40000, 10}));
 
+TEST_F(Lobby, AMemberLeavingDuringTheTransferIsNotWaitedForAgain)
+{
+    WriteSave(2, 20000);
+    Seat();
+    Host().table.mission = 52;
+    Host().lobby->BroadcastSlotTable();
+    Pump();
+    Host().lobby->Start();
+    Host().lobby->SetPage(LanLobby::kPageTransfer);
+    Host().lobby->BeginTransfer();
+    Pump(1);
+    for (int i = 1; i < 3; ++i) {
+        Client(i).lobby->SetPage(LanLobby::kPageTransfer);
+        Client(i).lobby->BeginTransfer();
+    }
+    Pump(500);  // past the header
+    Client(2).lobby->CloseLanSession();
+    for (int f = 0; f < 1000 && Host().view.left == 0; ++f) Pump(1);
+    EXPECT_EQ(Host().view.left, 1);
+    EXPECT_EQ(Client(1).view.left, 1);
+    EXPECT_LT(clock_.Now(), 1000u + 30000u) << "nobody waited for Bob's answers";
+}
+
 TEST_F(Lobby, ChunksAreTakenOnlyInOrderAndBadHeadersAreRefused)
 {
     Machine& ann = Client(1);
