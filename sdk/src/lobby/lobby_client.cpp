@@ -391,6 +391,12 @@ size_t CLobbyClient::UserCount()
     return lists_.users.size();
 }
 
+void CLobbyClient::SetGameDataSocket(CGameDataSocket* socket)
+{
+    gameDataSocket_ = socket;
+    if (pingThread_) pingThread_->SetProbeSocket(socket);
+}
+
 void CLobbyClient::StartFileFetch(const std::string& name, const std::string& text, uint32_t size)
 {
     if (CFileFetch::Refused(size)) return;

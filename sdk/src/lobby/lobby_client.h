@@ -48,7 +48,7 @@ public:
     bool StopThreads();
 
     // Where the UDP probes leave from; none until start-up gives one.
-    void SetGameDataSocket(CGameDataSocket* socket) { gameDataSocket_ = socket; }
+    void SetGameDataSocket(CGameDataSocket* socket);
 
     // The operations of ITavoService, slot by slot (the caller holds "THP").
     uint32_t Initialize(uint32_t gameId, uint32_t gameVersion, const uint8_t* gameGuid, uint32_t fileKindMask);

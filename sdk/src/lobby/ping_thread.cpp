@@ -26,6 +26,7 @@ uint32_t CPingThread::HandleRequest(const Request& request)
         PostResult(kEndOfSearch, request.value, 1);
     } else if (request.kind >= kPingBase) {
         if (icmp_) PostResult(request.kind, request.value, Echo(request.value));
+        else SendProbe(static_cast<uint32_t>(request.kind), request.value);
     } else if (request.kind == kProbeServer) {
         const std::string host(request.data.begin(), request.data.end());
         uint32_t address = 0;
@@ -41,6 +42,18 @@ uint32_t CPingThread::Echo(uint32_t address)
     for (auto& b : payload) b = kEchoFill;
     uint32_t roundTrip = 0;
     return icmp_->Echo(address, payload, sizeof payload, kEchoTimeoutMs, roundTrip) ? roundTrip : kNoEchoReply;
+}
+
+void CPingThread::SendProbe(uint32_t kind, uint32_t address)
+{
+    CSocketBase* socket = probeSocket_.load();
+    if (!socket) return;
+    // Type 0 with the time sent and the request kind, which the answer (type 1) carries back.
+    const uint32_t words[5] = {0, clock().Now(), kind, 0, 0};
+    uint8_t probe[kProbeBytes];
+    for (int w = 0; w < 5; ++w)
+        for (int i = 0; i < 4; ++i) probe[4 * w + i] = static_cast<uint8_t>(words[w] >> (8 * i));
+    socket->SendToAddress(probe, sizeof probe, kServerPort, address);
 }
 
 uint32_t CPingThread::TimeConnect(const char* host, uint32_t& address)

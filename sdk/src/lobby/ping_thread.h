@@ -9,6 +9,7 @@
 
 #include "sdk/src/base/worker_thread.h"
 #include "platform/net/icmp_echo.h"
+#include "sdk/src/net/socket_base.h"
 
 class CPingThread : public CWorkerThread {
 public:
@@ -39,6 +40,10 @@ public:
     void OnStop() override;
 
     bool IcmpAvailable() const { return icmp_ != nullptr; }
+    // Without ICMP, address pings go as UDP probes from this socket; its receiver posts the
+    // answers. Null: address pings report nothing.
+    void SetProbeSocket(CSocketBase* socket) { probeSocket_.store(socket); }
+    static constexpr size_t kProbeBytes = 20;
     void SetConnectLimit(uint32_t ms) { connectLimitMs_ = ms; }
 
     // The elapsed milliseconds, kConnectFailed or kNoSocket; `address` gets
@@ -47,8 +52,10 @@ public:
 
 private:
     uint32_t Echo(uint32_t address);
+    void SendProbe(uint32_t kind, uint32_t address);
 
     IcmpOpener opener_;
     std::unique_ptr<net::IcmpEcho> icmp_;
     std::atomic<uint32_t> connectLimitMs_{kDefaultConnectLimitMs};
+    std::atomic<CSocketBase*> probeSocket_{nullptr};
 };

@@ -13,6 +13,9 @@
 #include "sdk/src/base/tavo_settings.h"
 #include "sdk/src/lobby/lobby_client.h"
 #include "sdk/src/lobby/ping_thread.h"
+#include "sdk/src/net/datagram_receiver.h"
+#include "sdk/src/net/game_data_socket.h"
+#include "tests/sdk/service/loaded_tavo.h"
 #include "tests/sdk/lobby/event_log_sink.h"
 #include "tests/sdk/loopback.h"
 #include "tests/sdk/wait_until.h"
@@ -131,6 +134,48 @@ TEST(PingThreadTest, WithoutIcmpASearchStillEndsAndOnlyTheAddressPingIsDropped)
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0], std::make_pair(int32_t{CPingThread::kProbeServer}, CPingThread::kConnectFailed));
     EXPECT_EQ(results[1].first, CPingThread::kEndOfSearch);
+}
+
+TEST(PingThreadTest, WithoutIcmpAnAddressPingIsAUdpProbeWhoseAnswerTheReceiverPosts)
+{
+    const std::string peerAddress = TestLoopbackAddress();
+    const uint32_t peerValue = Address(peerAddress);
+    // The peer: a game data socket's port 6112 on an address of the test's own, answering type 1.
+    int error = 0;
+    const int peer = net::OpenSocket(SOCK_DGRAM, error);
+    ASSERT_TRUE(net::Bind(peer, peerValue, CPingThread::kServerPort, error));
+    ASSERT_TRUE(net::SetNonBlocking(peer, error));
+    CGameDataSocket socket;
+    ASSERT_TRUE(socket.BindPort(FreeUdpPort()));
+    CPingThread thread(nullptr, &NoIcmp);
+    thread.SetProbeSocket(&socket);
+    CDatagramReceiver receiver(socket);
+    receiver.SetPingResults(&thread);
+    ASSERT_TRUE(receiver.Start());
+    ASSERT_TRUE(thread.Start());
+    thread.PostRequest(CPingThread::kPingBase + 5, peerValue, 0, nullptr);
+
+    uint8_t probe[64] = {};
+    uint32_t from = 0;
+    uint16_t fromPort = 0;
+    long n = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (n = net::ReceiveFrom(peer, probe, sizeof probe, from, fromPort, error)) >= 0; }));
+    ASSERT_EQ(n, static_cast<long>(CPingThread::kProbeBytes));
+    EXPECT_EQ(probe[0], 0) << "type 0";
+    EXPECT_EQ(probe[8] | (probe[9] << 8), 1005) << "the request kind rides along";
+    EXPECT_EQ(fromPort, socket.BoundPort()) << "sent from the game data socket";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    probe[0] = 1;
+    net::SendTo(peer, probe, static_cast<size_t>(n), from, fromPort, error);
+    std::optional<CWorkerThread::Result> result;
+    ASSERT_TRUE(WaitUntil([&] { return (result = thread.TakeResult()).has_value(); }));
+    EXPECT_EQ(result->kind, 1005);
+    EXPECT_EQ(result->value, peerValue);
+    EXPECT_GE(result->result, 20u);
+    EXPECT_LT(result->result, 1000u);
+    receiver.Stop();
+    thread.Stop();
+    net::CloseSocket(peer);
 }
 
 class ServerSearchTest : public ::testing::Test {
