@@ -11,6 +11,7 @@
 #include "world/map/map_element_table.h"
 #include "world/map/map_search.h"
 #include "world/map/terrain_map.h"
+#include "world/units/projectile_pool.h"
 #include "world/units/unit.h"
 #include "world/units/unit_pool.h"
 #include "world/units/unit_types.h"
@@ -26,6 +27,7 @@ constexpr uint32_t kStoneStack = 266;
 constexpr int kMaxStack = 6;
 constexpr int kMaxDamage = 8;
 constexpr int kFireAnimation = 10;
+constexpr int kMissileAction = 2;
 constexpr int kThoughtBase = 6250;
 constexpr int kThoughts = 7;
 constexpr uint8_t kElementTable = 254;
@@ -168,6 +170,7 @@ void WorldRenderer::Draw(SYS_SURFACE* surface, int32_t vx, int32_t vy, const Fra
         for (int pass = 0; pass < 3; ++pass)
             for (int32_t tx = a.x1; tx >= a.x0; --tx) DrawUnitOnTile(tx, ty, (tx - vx) * kTilePixels, py, pass);
     }
+    DrawProjectiles();
     const Placement& p = frame_.placement;
     if (p.mode == 1 && g_terrainMap->InMap(p.pointerX, p.pointerY)) {
         if (p.kind == 2) DrawHouseGhost(vx, vy);
@@ -424,6 +427,21 @@ void WorldRenderer::DrawUnit(Unit& u, int32_t x, int32_t y)
     if (flag && !flagFirst) DrawAnimation(SpriteSheet::kUnits, type->animations[8 * 8 + f], frame_.clock, x, y, flagTable);
     if (u.thought < kThoughts)
         Blit(SpriteSheet::kUnits, kThoughtBase + u.thought * 8u + (u.thoughtTimer % 8u), x, y - 60);
+}
+
+// Missiles fly in pixel space, so they are found through their pool, not the tiles.
+void WorldRenderer::DrawProjectiles()
+{
+    if (!g_projectilePool) return;
+    const uint32_t end = g_projectilePool->pool().capacity();
+    for (uint32_t i = 0; i < end; ++i) {
+        const Projectile* p = g_projectilePool->Get(uint16_t(i));
+        if (!p || !p->IsUsed() || p->direction > 7) continue;
+        const UnitType* type = UnitTypes::Get(p->kind);
+        if (!type) continue;
+        DrawAnimation(SpriteSheet::kUnits, type->animations[kMissileAction * 8 + p->direction], p->frame,
+                      p->curX - vx_ * kTilePixels, p->curY - vy_ * kTilePixels, nullptr);
+    }
 }
 
 void WorldRenderer::DrawTileFrame(int32_t tx, int32_t ty, int32_t px, int32_t py)

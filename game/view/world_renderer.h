@@ -1,7 +1,7 @@
 #pragma once
 // Everything that stands on the terrain of the map view: plan markings and fences,
 // map elements, houses with their stacks and animations, units with flags, loads and
-// thoughts, and the placement ghost. Tile rows are drawn from the top, each right to
+// thoughts, missiles in flight, and the placement ghost. Tile rows are drawn from the top, each right to
 // left, so that nearer objects cover farther ones.
 
 #include <cstdint>
@@ -95,6 +95,7 @@ private:
     void DrawInnGuests(const struct House& house, int32_t x, int32_t y, const uint8_t* remap);
     void DrawUnitOnTile(int32_t tx, int32_t ty, int32_t px, int32_t py, int pass);
     void DrawUnit(Unit& unit, int32_t x, int32_t y);
+    void DrawProjectiles();
     void DrawPlanGhost(bool canPlace, int32_t tx, int32_t ty, int32_t px, int32_t py);
     void DrawHouseGhost(int32_t vx, int32_t vy);
     void DrawTileFrame(int32_t tx, int32_t ty, int32_t px, int32_t py);

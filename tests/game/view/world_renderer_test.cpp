@@ -9,6 +9,7 @@
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
 #include "world/map/map_element_table.h"
+#include "world/units/projectile_pool.h"
 #include "world/units/unit.h"
 #include "world/units/unit_pool.h"
 #include "world/units/unit_types.h"
@@ -269,6 +270,23 @@ TEST_F(WorldRendererTest, DamagedRecordsDrawNothingOfWhatIsDamaged)
         EXPECT_NE(d.sheet, SpriteSheet::kTrees);
     }
     EXPECT_EQ(units, (std::vector<uint32_t>{kUnitBase + 10 * 1 + 2})) << "only the thought-damaged unit's body";
+}
+
+TEST_F(WorldRendererTest, MissilesInFlightAreDrawnAtTheirPixelPointByDirectionAndFrame)
+{
+    ASSERT_NE(g_projectilePool, nullptr);
+    const uint16_t arrow = g_projectilePool->Launch(22, 22, 28, 22, 17, 0, 2);
+    ASSERT_NE(arrow, ProjectilePool::kNone);
+    for (int t = 0; t < 4; ++t) g_projectilePool->Tick();
+    const Projectile& p = *g_projectilePool->Get(arrow);
+    const uint16_t broken = g_projectilePool->Launch(22, 24, 22, 30, 18, 0, 4);
+    ASSERT_NE(broken, ProjectilePool::kNone);
+    g_projectilePool->Get(broken)->direction = 9;
+    const auto draws = Of(SpriteSheet::kUnits);
+    ASSERT_EQ(draws.size(), 1u) << "the missile with a damaged direction draws nothing";
+    EXPECT_EQ(draws[0].number, kUnitBase + 10 * (16 + p.direction) + p.frame);
+    EXPECT_EQ(draws[0].x, p.curX - 20 * 40);
+    EXPECT_EQ(draws[0].y, p.curY - 20 * 40);
 }
 
 TEST_F(WorldRendererTest, DrawingLeavesTheWorldHashUnchanged)
