@@ -118,6 +118,31 @@ TEST_F(GeneratedGraphics, PicturesUseNoReservedColour)
     EXPECT_EQ(ForbiddenPixels(houseSprites), 0);
 }
 
+TEST(GeneratedIcons, EveryHouseWareAndUnitHasADrawnIcon)
+{
+    SpriteList gui;
+    gui.LoadFile(DataFile("data/gfx/res/gui.rx").c_str());
+    struct Range {
+        uint32_t first, count;
+    };
+    // Houses 300.., wares 350.., units 140..; a placeholder is one grey with a frame.
+    for (const Range r : {Range{300, HouseTypes::kTypes}, Range{350, 28}, Range{140, UnitTypes::kTypes}}) {
+        for (uint32_t n = r.first; n < r.first + r.count; ++n) {
+            const SYS_BITMAP* icon = gui.Get(n);
+            ASSERT_NE(icon, nullptr) << n;
+            std::vector<bool> seen(256, false);
+            int colours = 0, bad = 0;
+            for (size_t k = 0; k < icon->Area(); ++k) {
+                colours += !seen[icon->pixels[k]];
+                seen[icon->pixels[k]] = true;
+                bad += Forbidden(icon->pixels[k]);
+            }
+            EXPECT_GE(colours, 4) << n;
+            EXPECT_EQ(bad, 0) << n;
+        }
+    }
+}
+
 TEST_F(GeneratedGraphics, OnlyCarriersHaveALoadLayer)
 {
     for (uint32_t t = 0; t < UnitTypes::kTypes; ++t) {

@@ -17,6 +17,8 @@
 
 // The map view's cursors, plan marks, fences and placement markers (gui_art.cpp).
 bool AddMapViewPictures(SpriteList& list);
+// House, ware and unit icons (icon_art.cpp).
+bool AddIconPictures(SpriteList& list);
 
 namespace {
 
@@ -27,12 +29,11 @@ struct Range {
     uint16_t first, last;
 };
 
-// Interface pictures: cursors, order icons, buttons, plan marks, unit, house and ware
-// icons, panel pictures by screen mode, tabs, map cursors, ghost markers, message
+// Interface pictures: cursors, order icons, buttons, plan marks, panel pictures by screen mode, tabs, map cursors, ghost markers, message
 // icons, facing cursors, portraits, message-panel frames and the speed indicator.
 constexpr Range kPlaceholders[] = {
-    {0, 8},     {22, 32},   {34, 41},   {48, 48},   {103, 127}, {131, 131}, {140, 180},
-    {250, 279}, {300, 328}, {350, 377}, {401, 410}, {438, 442}, {449, 459}, {476, 481},
+    {0, 8},     {22, 32},   {34, 41},   {48, 48},   {103, 127}, {131, 131},
+    {250, 279}, {401, 410}, {438, 442}, {449, 459}, {476, 481},
     {490, 499}, {510, 518}, {520, 570}, {580, 580},
 };
 
@@ -111,7 +112,7 @@ bool AddPlaceholder(SpriteList& list, uint16_t number)
 bool BuildGuiList(SpriteList& list)
 {
     if (!list.Resize(kGuiSprites)) return false;
-    if (!AddInterfacePictures(list) || !AddMapViewPictures(list)) return false;
+    if (!AddInterfacePictures(list) || !AddMapViewPictures(list) || !AddIconPictures(list)) return false;
     for (const Range& range : kPlaceholders)
         for (uint16_t n = range.first; n <= range.last; ++n)
             if (!list.Get(n) && !AddPlaceholder(list, n)) return false;

@@ -33,6 +33,8 @@ bool ShootsMissiles(int type);
 
 // The material ramp a ware is drawn in (loads, piles, signs, icons).
 uint8_t WareColour(int ware);
+// The unit standing, facing south, for the interface's unit icons.
+Canvas UnitIcon(int type);
 // Stores the canvas cut to its drawn pixels so that canvas point (footX, footY) lands on the
 // object's position when drawn by an animation offset by (animX, animY).
 bool StoreCut(SpriteList& list, uint32_t number, const Canvas& canvas, int footX, int footY, int animX, int animY);

@@ -409,6 +409,11 @@ uint8_t art::WareColour(int ware)
     return kColours[ware % 28];
 }
 
+art::Canvas art::UnitIcon(int type)
+{
+    return type >= 30 ? Animal(type, 4, 0, false) : Person(type, 4, 0, false);
+}
+
 bool art::StoreCut(SpriteList& list, uint32_t number, const Canvas& canvas, int footX, int footY, int animX, int animY)
 {
     return Store(list, number, canvas, footX, footY, animX, animY);
