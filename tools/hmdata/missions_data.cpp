@@ -411,6 +411,7 @@ bool Ally(Planner& p)
     p.Do(2, "!ADD_ATTACK_MAIN_POS" + Num({0, pos[0][0], pos[0][1]}));
     p.Do(2, "!ADD_ATTACK_SUB_POS" + Num({0, 0, pos[0][0] + 2, pos[0][1] + 2}));
     ComputerStart(p, 5, pos[3][0], pos[3][1], false);
+    p.Do(5, "!SET_AI_CHARACTER TOWN_DEFENSE 100");
     TownPlan garrison;
     garrison.soldiers = 9;
     if (!Town(p, 5, pos[3][0], pos[3][1], garrison)) return false;
