@@ -50,7 +50,8 @@ uint16_t GetU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1]
 CLobbyClient::CLobbyClient(os::Clock* clock)
 {
     SetClock(clock);
-    lastKeepAliveMs_ = lastStatusMs_ = this->clock().Now();
+    lastStatusMs_ = this->clock().Now();
+    lastKeepAliveMs_ = lastStatusMs_;
     CrashReportSetPath(kLobbyCrashReportPath);
     ReadInstallationGuid(installationGuid_);
     CopyField(countryCode_, os::LocaleCountryCode());
@@ -339,7 +340,7 @@ void CLobbyClient::SetKeepAlive(bool on)
 void CLobbyClient::Tick()
 {
     const uint32_t now = clock().Now();
-    if (keepAlive_ && os::Elapsed(lastKeepAliveMs_, now) > kKeepAliveMs) {
+    if (keepAlive_ && os::Elapsed(lastKeepAliveMs_.load(), now) > kKeepAliveMs) {
         SendEmpty(kKeepAliveId);
         lastKeepAliveMs_ = now;
     }

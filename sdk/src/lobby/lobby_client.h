@@ -197,7 +197,8 @@ private:
     std::atomic<bool> established_{false};
     std::atomic<bool> helloSent_{false};
     std::atomic<bool> keepAlive_{false};
-    uint32_t lastKeepAliveMs_ = 0;
+    // Set by the game's thread when keep-alive starts, read by the poll thread.
+    std::atomic<uint32_t> lastKeepAliveMs_{0};
     uint32_t lastStatusMs_ = 0;
     std::atomic<uint32_t> lobbyUdpPort_{6112};
     std::atomic<uint32_t> lobbyAddress_{0};
