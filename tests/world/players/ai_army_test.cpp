@@ -272,3 +272,33 @@ TEST_F(AiArmyTest, AScriptEndsWithThreeArmyStepsThatKnowTheGroups)
     EXPECT_EQ(+army().phase, 3);
     EXPECT_EQ(+army().groups[0].group, G(units.Get(0)->GroupId()).index);
 }
+
+TEST_F(AiArmyTest, AnAnsweringMeleeGroupStormsNearTheEndOfItsWalk)
+{
+    const uint16_t own = MakeGroup(kMelee, kAi, 20, 30, 6);
+    const uint16_t enemy = MakeGroup(kMelee, 0, 30, 30, 3);
+    army().SyncGroups();
+    army().RaiseAlarm(enemy, 30, 30);
+    army().ManageGroups(params());
+    ASSERT_EQ(+army().groups[0].state, AiArmyState::kAnswering);
+    Pushed();
+    Unit& leader = *units.Get(G(own).leader);
+    const uint16_t route = routes.New();
+    ASSERT_NE(route, kNoRoute);
+    Route& r = *routes.Get(route);
+    r.dir[0] = r.dir[1] = 2;
+    r.run[0] = 0;
+    r.run[1] = 6;
+    r.runCount = 2;
+    r.cursor = 1;
+    leader.action = kActionWalk;
+    leader.SetU16At(UnitField::kWalkRoute, route);
+    G(own).runningOrder = 0;
+    army().ManageGroups(params());
+    EXPECT_TRUE(WithCode(Pushed(), 10).empty()) << "six steps left";
+    r.run[1] = 5;
+    army().ManageGroups(params());
+    const std::vector<Command> storm = WithCode(Pushed(), 10);
+    ASSERT_EQ(storm.size(), 1u);
+    EXPECT_EQ(+storm[0].arg[0], +G(own).leader);
+}
