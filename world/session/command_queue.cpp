@@ -98,6 +98,8 @@ void CommandQueue::AppendBlock(const uint8_t* payload, size_t size)
     uint16_t n = BlockCount(payload, size);
     uint16_t room = static_cast<uint16_t>(kMainCapacity - lists_.mainCount);
     uint16_t k = std::min(n, room);
+    // A damaged block arrives as a null payload: no offset may be taken from it.
+    if (k == 0) return;
     std::memcpy(&lists_.main[lists_.mainCount], payload + 2, sizeof(Command) * k);
     lists_.mainCount = static_cast<uint16_t>(lists_.mainCount + k);
 }

@@ -456,6 +456,10 @@ TEST_F(CommandTest, BlocksPackAppendAndMerge)
     EXPECT_EQ(q.mainCount(), 0);
     q.LoadPacket(nullptr, 100);
     EXPECT_EQ(q.mainCount(), 0);
+    // The lockstep hands a merged block that claims more than it holds over as null.
+    q.AppendPacket(block.data(), block.size());
+    q.AppendPacket(nullptr, 0);
+    EXPECT_EQ(q.mainCount(), 2);
 }
 
 TEST_F(CommandTest, MergingKeepsAtMostFiveHundred)
