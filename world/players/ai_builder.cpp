@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kFarm = 8;
-constexpr uint8_t kVineyard = 28;
 constexpr uint8_t kFieldPlan = 3;
 constexpr uint8_t kWineFieldPlan = 4;
 constexpr uint8_t kFieldSpiral = MapSearch::kPlanFreeA;
