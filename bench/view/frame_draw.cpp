@@ -118,6 +118,30 @@ void BM_MemcpyFrame8Bit(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFrame8Bit);
 
+void BM_MemcpyFrameArgb(benchmark::State& state)
+{
+    std::vector<uint32_t> a(size_t(kWidth) * kHeight, 7), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyFrameArgb);
+
+// The present: the 8-bit frame through the palette into the ARGB frame.
+void BM_Present(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        platform::ConvertIndexedRows(s.pixels.data(), kWidth, kWidth, kHeight, s.table,
+                                     reinterpret_cast<uint8_t*>(s.argb.data()), kWidth * 4);
+        benchmark::DoNotOptimize(s.argb.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Present);
+
 void BM_TerrainFullRedraw(benchmark::State& state)
 {
     Scene& s = TheScene();
