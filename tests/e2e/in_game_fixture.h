@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "game/play/control_panel.h"
+#include "game/play/map_view_area.h"
 #include "game/play/play_screen.h"
 #include "game/shell/game_host.h"
 #include "game/shell/setup_options.h"
@@ -19,7 +25,59 @@
 #include "platform/input/scripted_input.h"
 #include "platform/os/clock.h"
 #include "tests/support/temp_dir.h"
+#include "world/session/command_queue.h"
 #include "world/session/game_session.h"
+#include "world/units/unit_pool.h"
+
+struct Point {
+    int32_t x, y;
+};
+
+struct ExecutedCommand {
+    uint32_t tick;
+    Command command;
+};
+
+// Keeps every command the queue runs, with its tick.
+class CommandRecorder final : public CommandObserver {
+public:
+    void Executed(uint32_t tick, const Command& command) override { seen.push_back({tick, command}); }
+    // Those of one code, in the order they ran.
+    std::vector<Command> OfCode(uint8_t code) const
+    {
+        std::vector<Command> found;
+        for (const ExecutedCommand& e : seen)
+            if (e.command.code == code) found.push_back(e.command);
+        return found;
+    }
+    // The commands run up to the tick as hmsim reads them: "tick player code arg0 arg1 arg2 arg3".
+    std::string Lines(uint32_t lastTick = UINT32_MAX) const
+    {
+        std::string lines;
+        for (const ExecutedCommand& e : seen) {
+            if (e.tick > lastTick) continue;
+            const Command c = e.command;
+            char line[128];
+            std::snprintf(line, sizeof line, "%u %u %u %u %u %u %u\n", e.tick, unsigned(c.player), unsigned(c.code),
+                          unsigned(c.arg[0]), unsigned(c.arg[1]), unsigned(c.arg[2]), unsigned(c.arg[3]));
+            lines += line;
+        }
+        return lines;
+    }
+    std::vector<ExecutedCommand> seen;
+};
+
+// Runs hmsim on the generated data and gives its last line.
+inline std::string RunHmsim(const TempDir& dir, const std::string& args)
+{
+    const std::string out = dir.File("hmsim.txt");
+    const std::string line = std::string(HM_HMSIM) + " " + HM_TEST_DATA_DIR + " " + args + " >" + out + " 2>&1";
+    const int status = std::system(line.c_str());
+    std::string text = ReadFileBytes(out);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "failed: " + text;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+}
 
 class InGame : public ::testing::Test {
 protected:
@@ -84,13 +142,17 @@ protected:
         script_->PressKey(code);
         Settle();
     }
-    // The map view's zone takes the first poll of a press, so a panel button is held for two.
     void ClickPanel(uint16_t id)
     {
+        ClickControl(g_controlPanel->Controls(), id, "on page " + std::to_string(g_controlPanel->Page()));
+    }
+    // The map view's zone takes the first poll of a press, so a panel button is held for two.
+    void ClickControl(const std::vector<SYS_GUI_CONTROL*>& controls, uint16_t id, const std::string& where)
+    {
         SYS_GUI_CONTROL* control = nullptr;
-        for (SYS_GUI_CONTROL* c : g_controlPanel->Controls())
+        for (SYS_GUI_CONTROL* c : controls)
             if (c->id == id) control = c;
-        ASSERT_NE(control, nullptr) << "no control " << id << " on page " << int(g_controlPanel->Page());
+        ASSERT_NE(control, nullptr) << "no control " << id << " " << where;
         const SYS_RECT r = control->ScreenRect();
         script_->MoveTo(r.left + r.Width() / 2, r.top + r.Height() / 2);
         Settle();
@@ -98,6 +160,23 @@ protected:
         Passes(2);
         script_->ButtonUp(platform::ScriptedInput::kLeft);
         Settle();
+    }
+    const MapViewArea& View() { return *g_gameHost.mapViewArea; }
+    // A point of the map view where a soldier of the player is found.
+    std::optional<Point> SoldierOf(uint8_t player, uint16_t& unitId)
+    {
+        const SYS_RECT& r = View().full;
+        for (int32_t y = r.top + 2; y < r.bottom; y += 4)
+            for (int32_t x = r.left + 2; x < r.right; x += 4) {
+                PickedObject o;
+                if (!View().PickObject(x, y, o) || o.kind != PickedObject::kUnit) continue;
+                const Unit* u = g_unitPool->GetUsed(o.index);
+                if (u && u->owner == player && u->IsSoldier()) {
+                    unitId = o.index;
+                    return Point{x, y};
+                }
+            }
+        return std::nullopt;
     }
     platform::HeadlessDisplay& Device() { return *static_cast<platform::HeadlessDisplay*>(g_app.display->device()); }
     // A whole frame drawn afresh.

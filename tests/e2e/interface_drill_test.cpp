@@ -31,6 +31,7 @@
 #include "sys/sys_bitmap.h"
 #include "sys/sys_input.h"
 #include "sys/sys_mouse.h"
+#include "tests/e2e/in_game_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "world/houses/plan.h"
 #include "world/houses/plan_pool.h"
@@ -45,51 +46,12 @@ namespace {
 
 constexpr uint8_t kWalk = 7, kAttack = 8, kPlacePlan = 29, kRemovePlan = 30;
 
-struct ExecutedCommand {
-    uint32_t tick;
-    Command command;
-};
-
-class Recorder final : public CommandObserver {
-public:
-    void Executed(uint32_t tick, const Command& command) override { seen.push_back({tick, command}); }
-    std::vector<ExecutedCommand> seen;
-    // Those of one code, in the order they ran.
-    std::vector<Command> OfCode(uint8_t code) const
-    {
-        std::vector<Command> found;
-        for (const ExecutedCommand& e : seen)
-            if (e.command.code == code) found.push_back(e.command);
-        return found;
-    }
-};
-
-struct Point {
-    int32_t x, y;
-};
-
-class InterfaceDrill : public ::testing::Test {
+class InterfaceDrill : public InGame {
 protected:
     void SetUp() override
     {
-        std::filesystem::copy(std::filesystem::path(HM_TEST_DATA_DIR) / "data", dir_.path() / "data",
-                              std::filesystem::copy_options::recursive);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        os::SetCurrentClock(&clock_);
-        const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
-        SYS_RECT screen;
-        screen.Set(0, 0, mode.width, mode.height);
-        g_app.window = platform::MainWindow::CreateHeadless(mode.width, mode.height);
-        g_app.display = new SYS_DISPLAY();
-        ASSERT_TRUE(g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen));
-        auto input = std::make_unique<platform::ScriptedInput>();
-        input_ = input.get();
-        g_app.input = new SYS_INPUT();
-        g_app.input->Create(std::move(input), screen, nullptr);
-        g_session->SetHost(&g_gameHost);
-        ASSERT_EQ(StartGame(kModeSingle, 6), 1);
-        g_appState = kAppInGame;
+        InGame::SetUp();
+        ASSERT_TRUE(Start(6));
         ASSERT_NE(g_playScreen, nullptr);
         ASSERT_NE(g_commandCursor, nullptr);
         ASSERT_NE(g_gameHost.mapViewArea, nullptr);
@@ -100,60 +62,23 @@ protected:
     void TearDown() override
     {
         if (g_commandQueue) g_commandQueue->SetObserver(nullptr);
-        EndGame();
-        g_appState = kAppBetweenSessions;
-        ShutdownSystems();
-        g_app.window.reset();
-        os::SetCurrentClock(nullptr);
-        std::filesystem::current_path(previous_);
+        InGame::TearDown();
     }
 
-    void Pass()
-    {
-        clock_.Advance(20);
-        ASSERT_EQ(GameFrameStep(), GameSession::kGoOn);
-    }
-    void Passes(int n)
-    {
-        for (int i = 0; i < n; ++i) Pass();
-    }
-    // Runs the queued input, then enough passes for a simulation step to execute what it gave.
-    void Settle()
-    {
-        while (input_->Pending() > 0) Pass();
-        Passes(6);
-    }
     void MoveTo(Point p)
     {
-        input_->MoveTo(p.x, p.y);
+        script_->MoveTo(p.x, p.y);
         Settle();
     }
     void Click(Point p, platform::ScriptedInput::Button button)
     {
-        input_->Click(p.x, p.y, button);
+        script_->Click(p.x, p.y, button);
         Settle();
     }
 
     SYS_MOUSE& mouse() { return *g_app.input->Mouse(); }
-    const MapViewArea& view() { return *g_gameHost.mapViewArea; }
     ControlPanelLink& panel() { return *g_playScreen->links.panel; }
 
-    // A point of the map view where a soldier of the player is found.
-    std::optional<Point> SoldierOf(uint8_t player, uint16_t& unitId)
-    {
-        const SYS_RECT& r = view().full;
-        for (int32_t y = r.top + 2; y < r.bottom; y += 4)
-            for (int32_t x = r.left + 2; x < r.right; x += 4) {
-                PickedObject o;
-                if (!view().PickObject(x, y, o) || o.kind != PickedObject::kUnit) continue;
-                const Unit* u = g_unitPool->GetUsed(o.index);
-                if (u && u->owner == player && u->IsSoldier()) {
-                    unitId = o.index;
-                    return Point{x, y};
-                }
-            }
-        return std::nullopt;
-    }
     // The centres of the view's tiles in rows, with the tile each shows.
     struct TilePoint {
         Point at;
@@ -162,12 +87,12 @@ protected:
     std::vector<TilePoint> TileCentres()
     {
         std::vector<TilePoint> found;
-        const SYS_RECT& r = view().full;
+        const SYS_RECT& r = View().full;
         for (int32_t y = r.top + 20; y < r.bottom; y += MapViewArea::kTilePixels)
             for (int32_t x = r.left + 20; x < r.right; x += MapViewArea::kTilePixels) {
                 uint8_t tx = 0, ty = 0;
                 PickedObject o;
-                if (view().TileAt(x, y, tx, ty) && !view().PickObject(x, y, o)) found.push_back({{x, y}, tx, ty});
+                if (View().TileAt(x, y, tx, ty) && !View().PickObject(x, y, o)) found.push_back({{x, y}, tx, ty});
             }
         return found;
     }
@@ -177,25 +102,8 @@ protected:
         return t->IsWalkable() && t->unit == kNoUnit && !t->IsHouseTile() && !t->HasRoad();
     }
 
-    TempDir dir_;
-    std::filesystem::path previous_;
-    // Auto: the mode change sleeps; every pass then advances it by hand.
-    os::VirtualClock clock_{5000, os::VirtualClock::Mode::Auto};
-    platform::ScriptedInput* input_ = nullptr;
-    Recorder recorder_;
+    CommandRecorder recorder_;
 };
-
-// Runs hmsim on the generated data and gives its last line.
-std::string RunHmsim(const TempDir& dir, const std::string& args)
-{
-    const std::string out = dir.File("hmsim.txt");
-    const std::string line = std::string(HM_HMSIM) + " " + HM_TEST_DATA_DIR + " " + args + " >" + out + " 2>&1";
-    const int status = std::system(line.c_str());
-    std::string text = ReadFileBytes(out);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "failed: " + text;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
-}
 
 TEST_F(InterfaceDrill, ClicksSelectWalkAttackAndLayRoadsAndTheirReplayReachesTheSameWorld)
 {
@@ -217,13 +125,13 @@ TEST_F(InterfaceDrill, ClicksSelectWalkAttackAndLayRoadsAndTheirReplayReachesThe
         if (OpenGround(t.x, t.y) && (!ground || t.at.y > ground->at.y)) ground = t;
     ASSERT_TRUE(ground);
     MoveTo(ground->at);
-    input_->ButtonDown(platform::ScriptedInput::kRight);
+    script_->ButtonDown(platform::ScriptedInput::kRight);
     Passes(2);
     EXPECT_TRUE(g_commandCursor->facingDrag);
-    input_->MoveBy(12, -12);
+    script_->MoveBy(12, -12);
     Passes(2);
     EXPECT_EQ(g_commandCursor->facing, 1);
-    input_->ButtonUp(platform::ScriptedInput::kRight);
+    script_->ButtonUp(platform::ScriptedInput::kRight);
     Settle();
     EXPECT_FALSE(g_commandCursor->facingDrag);
     const std::vector<Command> walks = recorder_.OfCode(kWalk);
@@ -259,12 +167,12 @@ TEST_F(InterfaceDrill, ClicksSelectWalkAttackAndLayRoadsAndTheirReplayReachesThe
 
     // Held in the right edge zone the pointer scrolls the view east.
     const int32_t viewX = g_gameHost.minimap->viewX();
-    input_->MoveTo(ScreenModeOf(g_setupOptions.resolution).width - 1, view().full.top + 200);
+    script_->MoveTo(ScreenModeOf(g_setupOptions.resolution).width - 1, View().full.top + 200);
     Passes(10);
     EXPECT_GT(g_gameHost.minimap->viewX(), viewX);
 
     // F11 writes the frame as a picture in the working folder.
-    input_->PressKey(87);
+    script_->PressKey(87);
     Passes(4);
     EXPECT_GT(std::filesystem::file_size(dir_.path() / "shot000.pcx"), 0u);
 
@@ -272,15 +180,7 @@ TEST_F(InterfaceDrill, ClicksSelectWalkAttackAndLayRoadsAndTheirReplayReachesThe
     const uint32_t tick = g_session->tick();
     const uint64_t hash = World::Hash();
     g_commandQueue->SetObserver(nullptr);
-    std::string lines;
-    for (const ExecutedCommand& e : recorder_.seen) {
-        const Command c = e.command;
-        const uint32_t a0 = c.arg[0], a1 = c.arg[1], a2 = c.arg[2], a3 = c.arg[3];
-        char line[128];
-        std::snprintf(line, sizeof line, "%u %u %u %u %u %u %u\n", e.tick, unsigned(c.player), unsigned(c.code), a0,
-                      a1, a2, a3);
-        lines += line;
-    }
+    const std::string lines = recorder_.Lines();
     WriteFileBytes(dir_.path() / "replay.txt", lines);
     char expected[64];
     std::snprintf(expected, sizeof expected, "ticks=%u hash=%016" PRIx64 " ", tick, hash);
@@ -299,7 +199,7 @@ TEST_F(InterfaceDrill, AMessageButtonOpensThePanelBelowAShorterView)
     Click({(button.left + button.right) / 2, (button.top + button.bottom) / 2}, platform::ScriptedInput::kLeft);
     ASSERT_TRUE(g_playScreen->panelOpen);
     const ScreenMode& mode = ScreenModeOf(g_setupOptions.resolution);
-    EXPECT_EQ(view().rect.Height(), mode.tilesHigh * 40 - PlayScreen::kPanelHeight);
+    EXPECT_EQ(View().rect.Height(), mode.tilesHigh * 40 - PlayScreen::kPanelHeight);
     EXPECT_EQ(g_playScreen->panelSlot, 0);
 
     // Frames later the bottom rows under the panel still show the panel picture: neither the

@@ -174,56 +174,10 @@ TEST_F(PlayPanels, EveryPageChangingButtonWorksThroughRealInput)
         g_playScreen->ShowMessagePanel(true, slot);
         Passes(2);
         ASSERT_NE(g_playScreen->messagePanel, nullptr);
-        SYS_GUI_CONTROL* control = nullptr;
-        for (SYS_GUI_CONTROL* c : g_playScreen->messagePanel->Controls())
-            if (c->id == button) control = c;
-        ASSERT_NE(control, nullptr) << button;
-        const SYS_RECT r = control->ScreenRect();
-        script_->MoveTo(r.left + r.Width() / 2, r.top + r.Height() / 2);
-        Settle();
-        script_->ButtonDown(platform::ScriptedInput::kLeft);
-        Passes(2);
-        script_->ButtonUp(platform::ScriptedInput::kLeft);
-        Settle();
+        ClickControl(g_playScreen->messagePanel->Controls(), button, "on the message panel");
         EXPECT_FALSE(g_playScreen->panelOpen) << button;
         EXPECT_EQ(g_messageLog->Text(slot) != nullptr, button == 43) << "delete removes the message";
     }
-}
-
-}  // namespace
-
-namespace {
-
-struct Executed {
-    uint32_t tick;
-    Command command;
-};
-
-class Recorder final : public CommandObserver {
-public:
-    void Executed(uint32_t tick, const Command& command) override { seen.push_back({tick, command}); }
-    size_t Count(uint8_t code) const
-    {
-        size_t n = 0;
-        for (const ::Executed& e : seen) n += e.command.code == code;
-        return n;
-    }
-    std::vector<::Executed> seen;
-};
-
-struct Point {
-    int32_t x, y;
-};
-
-std::string RunHmsim(const TempDir& dir, const std::string& args)
-{
-    const std::string out = dir.File("hmsim.txt");
-    const std::string line = std::string(HM_HMSIM) + " " + HM_TEST_DATA_DIR + " " + args + " >" + out + " 2>&1";
-    const int status = std::system(line.c_str());
-    std::string text = ReadFileBytes(out);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "failed: " + text;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
 }
 
 class PlayByMouse : public InGame {
@@ -240,26 +194,10 @@ protected:
         if (g_commandQueue) g_commandQueue->SetObserver(nullptr);
         InGame::TearDown();
     }
-    const MapViewArea& View() { return *g_gameHost.mapViewArea; }
     void ClickMap(Point p, platform::ScriptedInput::Button button = platform::ScriptedInput::kLeft)
     {
         script_->Click(p.x, p.y, button);
         Settle();
-    }
-    std::optional<Point> SoldierOf(uint8_t player, uint16_t& unitId)
-    {
-        const SYS_RECT& r = View().full;
-        for (int32_t y = r.top + 2; y < r.bottom; y += 4)
-            for (int32_t x = r.left + 2; x < r.right; x += 4) {
-                PickedObject o;
-                if (!View().PickObject(x, y, o) || o.kind != PickedObject::kUnit) continue;
-                const Unit* u = g_unitPool->GetUsed(o.index);
-                if (u && u->owner == player && u->IsSoldier()) {
-                    unitId = o.index;
-                    return Point{x, y};
-                }
-            }
-        return std::nullopt;
     }
     struct TilePoint {
         Point at;
@@ -282,20 +220,7 @@ protected:
             }
         return found;
     }
-    std::string CommandLines(uint32_t lastTick) const
-    {
-        std::string lines;
-        for (const ::Executed& e : recorder_.seen) {
-            if (e.tick > lastTick) continue;
-            const Command c = e.command;
-            char line[128];
-            std::snprintf(line, sizeof line, "%u %u %u %u %u %u %u\n", e.tick, unsigned(c.player), unsigned(c.code),
-                          unsigned(c.arg[0]), unsigned(c.arg[1]), unsigned(c.arg[2]), unsigned(c.arg[3]));
-            lines += line;
-        }
-        return lines;
-    }
-    Recorder recorder_;
+    CommandRecorder recorder_;
 };
 
 TEST_F(PlayByMouse, BuildsCommandsSavesAndLoadsThroughThePanel)
@@ -326,7 +251,7 @@ TEST_F(PlayByMouse, BuildsCommandsSavesAndLoadsThroughThePanel)
         Tiles([&](uint8_t x, uint8_t y) { return g_planPool->CanPlace(0, PlanKind::kHouse, x, y, houseType); });
     ASSERT_FALSE(sites.empty());
     ClickMap(sites.back().at);
-    EXPECT_EQ(recorder_.Count(kPlacePlan), 4u);
+    EXPECT_EQ(recorder_.OfCode(kPlacePlan).size(), 4u);
     EXPECT_EQ(g_commandCursor->planKind, PlanKind::kRoad) << "placement returns to roads";
     ClickMap(sites.front().at, platform::ScriptedInput::kRight);
     EXPECT_NE(g_commandCursor->mode, CommandCursor::kPlacement) << "a right click ends it";
@@ -347,13 +272,13 @@ TEST_F(PlayByMouse, BuildsCommandsSavesAndLoadsThroughThePanel)
     Passes(2);
     script_->ButtonUp(platform::ScriptedInput::kRight);
     Settle();
-    EXPECT_EQ(recorder_.Count(kWalk), 1u);
+    EXPECT_EQ(recorder_.OfCode(kWalk).size(), 1u);
     ClickPanel(144);
-    EXPECT_EQ(recorder_.Count(kTurnLeft), 1u);
+    EXPECT_EQ(recorder_.OfCode(kTurnLeft).size(), 1u);
     uint16_t enemy = 0xFFFF;
     if (const std::optional<Point> foe = SoldierOf(1, enemy)) {
         ClickMap(*foe, platform::ScriptedInput::kRight);
-        EXPECT_EQ(recorder_.Count(kAttack), 1u);
+        EXPECT_EQ(recorder_.OfCode(kAttack).size(), 1u);
     }
 
     // The menu tab, the save page, slot 0.
@@ -382,12 +307,12 @@ TEST_F(PlayByMouse, BuildsCommandsSavesAndLoadsThroughThePanel)
     const uint32_t tick = g_session->tick();
     const uint64_t hash = World::Hash();
     g_commandQueue->SetObserver(nullptr);
-    WriteFileBytes(dir_.path() / "replay.txt", CommandLines(savedTick));
+    WriteFileBytes(dir_.path() / "replay.txt", recorder_.Lines(savedTick));
     char expected[64];
     std::snprintf(expected, sizeof expected, "ticks=%u hash=%016" PRIx64 " ", tick, hash);
     const std::string last =
         RunHmsim(dir_, "--mission 6 --ticks " + std::to_string(tick) + " --commands " + dir_.File("replay.txt"));
-    EXPECT_EQ(last.rfind(expected, 0), 0u) << last << "\nreplayed:\n" << CommandLines(savedTick);
+    EXPECT_EQ(last.rfind(expected, 0), 0u) << last << "\nreplayed:\n" << recorder_.Lines(savedTick);
 }
 
 }  // namespace
