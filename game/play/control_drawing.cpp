@@ -1,5 +1,6 @@
 #include "game/play/control_drawing.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/resources/gui_resources.h"
@@ -48,6 +49,22 @@ void Bevel(SYS_SURFACE& local)
 }
 
 }  // namespace
+
+void PictureArea(SYS_SURFACE& surface, const SYS_BITMAP& picture, const SYS_RECT& panel, const SYS_RECT& area)
+{
+    SYS_RECT screen = area;
+    screen.Offset(panel.left, panel.top);
+    screen.left = std::max(screen.left, 0);
+    screen.top = std::max(screen.top, 0);
+    screen.right = std::min<int32_t>(screen.right, surface.width);
+    screen.bottom = std::min<int32_t>(screen.bottom, surface.height);
+    if (screen.right <= screen.left || screen.bottom <= screen.top) return;
+    SYS_SURFACE local = surface;
+    local.width = uint16_t(screen.Width());
+    local.height = uint16_t(screen.Height());
+    local.bits = surface.bits + screen.left + screen.top * surface.pitch;
+    picture.DrawOpaque(local, panel.left - screen.left, panel.top - screen.top);
+}
 
 void PaintUnder(SYS_GUI_CONTROL& control, SYS_SURFACE& surface)
 {

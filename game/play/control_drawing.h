@@ -27,6 +27,10 @@ void PaintUnder(SYS_GUI_CONTROL& control, SYS_SURFACE& surface);
 // The play screen's own background under the control (hint line, message buttons).
 void PaintScreenUnder(SYS_GUI_CONTROL& control, SYS_SURFACE& surface);
 
+// The part of a panel's picture (placed at the panel's corner) that lies in the area, given
+// relative to the panel, clipped to the surface.
+void PictureArea(SYS_SURFACE& surface, const SYS_BITMAP& picture, const SYS_RECT& panel, const SYS_RECT& area);
+
 // Through colour row n (0..4); nothing without display tables.
 void RemapRow(SYS_SURFACE& local, const SYS_RECT& area, int row);
 void SunkenFrame(SYS_SURFACE& local, const SYS_RECT& area);

@@ -85,20 +85,7 @@ void ControlPanel::PaintBackground(SYS_SURFACE& surface)
 
 void ControlPanel::PaintBackgroundRect(SYS_SURFACE& surface, const SYS_RECT& area, uint8_t)
 {
-    const SYS_BITMAP* image = Picture();
-    if (!image) return;
-    SYS_RECT screen = area;
-    screen.Offset(rect.left, rect.top);
-    screen.left = std::max(screen.left, 0);
-    screen.top = std::max(screen.top, 0);
-    screen.right = std::min<int32_t>(screen.right, surface.width);
-    screen.bottom = std::min<int32_t>(screen.bottom, surface.height);
-    if (screen.right <= screen.left || screen.bottom <= screen.top) return;
-    SYS_SURFACE local = surface;
-    local.width = uint16_t(screen.Width());
-    local.height = uint16_t(screen.Height());
-    local.bits = surface.bits + screen.left + screen.top * surface.pitch;
-    image->DrawOpaque(local, rect.left - screen.left, rect.top - screen.top);
+    if (const SYS_BITMAP* image = Picture()) ControlDrawing::PictureArea(surface, *image, rect, area);
 }
 
 void ControlPanel::ClearPage()

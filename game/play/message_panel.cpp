@@ -7,6 +7,7 @@
 
 #include "game/menus/edit_box.h"
 #include "game/play/check_label.h"
+#include "game/play/control_drawing.h"
 #include "game/play/play_screen.h"
 #include "game/play/text_button.h"
 #include "game/resources/gui_resources.h"
@@ -83,20 +84,7 @@ void MessagePanel::PaintBackground(SYS_SURFACE& surface)
 
 void MessagePanel::PaintBackgroundRect(SYS_SURFACE& surface, const SYS_RECT& area, uint8_t)
 {
-    const SYS_BITMAP* image = Picture(*this);
-    if (!image) return;
-    SYS_RECT r = area;
-    r.Offset(rect.left, rect.top);
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min<int32_t>(r.right, surface.width);
-    r.bottom = std::min<int32_t>(r.bottom, surface.height);
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    SYS_SURFACE local = surface;
-    local.width = uint16_t(r.Width());
-    local.height = uint16_t(r.Height());
-    local.bits = surface.bits + r.left + r.top * surface.pitch;
-    image->DrawOpaque(local, rect.left - r.left, rect.top - r.top);
+    if (const SYS_BITMAP* image = Picture(*this)) ControlDrawing::PictureArea(surface, *image, rect, area);
 }
 
 void MessagePanel::RedrawAll()
