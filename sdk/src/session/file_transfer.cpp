@@ -44,14 +44,21 @@ uint32_t CTavoGame::SetFileFolder(const std::string& folder)
     return kTavoOk;
 }
 
-uint32_t CTavoGame::RequestFile(uint32_t slot, const std::string& name)
+uint32_t CTavoGame::FilePeer(uint32_t slot, const std::string& name, PlayerRef& player)
 {
-    CTavoPropertyLockGuard hold(*this);
     if (fileFolder_.empty()) return kTavoNoFileFolder;
-    PlayerRef player = players_.Get(slot);
+    player = players_.Get(slot);
     if (!player || slot == ownSlot_) return kTavoNotFound;
     if (player->HasTransfer()) return kTavoTransferRunning;
     if (!IsBareFileName(name)) return kTavoBadFileName;
+    return kTavoOk;
+}
+
+uint32_t CTavoGame::RequestFile(uint32_t slot, const std::string& name)
+{
+    CTavoPropertyLockGuard hold(*this);
+    PlayerRef player;
+    if (const uint32_t refused = FilePeer(slot, name, player); refused != kTavoOk) return refused;
     std::FILE* file = std::fopen(FilePath(name).c_str(), "rb");
     if (!file) return kTavoFileNotReadable;
     std::fclose(file);
@@ -88,11 +95,8 @@ void CTavoGame::HandleFileCheck(const Incoming& in)
 uint32_t CTavoGame::OfferFile(uint32_t slot, const std::string& name)
 {
     CTavoPropertyLockGuard hold(*this);
-    if (fileFolder_.empty()) return kTavoNoFileFolder;
-    PlayerRef player = players_.Get(slot);
-    if (!player || slot == ownSlot_) return kTavoNotFound;
-    if (player->HasTransfer()) return kTavoTransferRunning;
-    if (!IsBareFileName(name)) return kTavoBadFileName;
+    PlayerRef player;
+    if (const uint32_t refused = FilePeer(slot, name, player); refused != kTavoOk) return refused;
     const std::string path = FilePath(name);
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 0xFFFFFFFFll)

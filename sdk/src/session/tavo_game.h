@@ -153,6 +153,8 @@ private:
     void SendFileResult(uint32_t senderSlot, uint32_t receiverSlot, uint32_t transferId, uint32_t code,
                         const std::string& name);
     std::string FilePath(const std::string& name) const;
+    // kTavoOk with the peer a file may go to or come from, else why not.
+    uint32_t FilePeer(uint32_t slot, const std::string& name, PlayerRef& player);
     void SendAnnouncement(const PlayerRef& to, const CTavoPlayer& about, bool toNewcomer);
 
     CDispatcherPool& dispatcher_;
