@@ -12,20 +12,6 @@ namespace {
 
 using namespace session_datagram;
 
-bool Settled(JoinedPair& pair, const std::function<bool()>& done)
-{
-    for (int i = 0; i < 400; ++i) {
-        pair.net.Pump();
-        pair.host.Settle();
-        pair.bob.Settle();
-        if (done()) return true;
-        pair.clock.Advance(100);
-        pair.host.game->Tick();
-        pair.bob.game->Tick();
-    }
-    return false;
-}
-
 std::vector<uint8_t> ChatFrom(uint32_t slot, const std::string& text, bool terminated = true)
 {
     Chat chat{};
@@ -145,7 +131,7 @@ TEST(HostileDatagrams, EachIsDroppedOrAnsweredAndTheSessionGoesOn)
         }
         const std::string alive = "alive " + std::to_string(round++);
         ASSERT_EQ(pair.bob.session->SendGameChat(alive.c_str()), kTavoOk);
-        ASSERT_TRUE(Settled(pair, [&] { return pair.host.sink.Count("OnGameChat 1 " + alive) == 1; }));
+        ASSERT_TRUE(pair.RunUntil([&] { return pair.host.sink.Count("OnGameChat 1 " + alive) == 1; }, 400));
         EXPECT_EQ(pair.host.game->State(), CTavoGame::kHosting);
         EXPECT_EQ(pair.host.game->Players().Count(), 2u);
         EXPECT_EQ(pair.host.game->Players().Get(1)->EarlyQueueLength(), 0u);

@@ -220,6 +220,20 @@ JoinedPair::JoinedPair(uint32_t start)
     joined = bob.sink.WaitFor("OnPlayerJoined 1 bob") && host.sink.WaitFor("OnPlayerJoined 1 bob");
 }
 
+bool JoinedPair::RunUntil(const std::function<bool()>& done, int ticks)
+{
+    for (int i = 0; i < ticks; ++i) {
+        net.Pump();
+        host.Settle();
+        bob.Settle();
+        if (done()) return true;
+        clock.Advance(100);
+        host.game->Tick();
+        bob.game->Tick();
+    }
+    return false;
+}
+
 std::vector<uint8_t> WireOf(std::vector<uint8_t> plain, uint32_t sequence, uint32_t receiverKey, uint32_t senderKey,
                             uint32_t sessionId)
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,8 @@ struct HarnessMember {
 // A host and one joined member "bob" in slot 1.
 struct JoinedPair {
     explicit JoinedPair(uint32_t start = 100000);
+    // Steps the virtual time in ticks until the condition holds.
+    bool RunUntil(const std::function<bool()>& done, int ticks = 3000);
     os::VirtualClock clock;
     LoopNet net;
     HarnessMember host;

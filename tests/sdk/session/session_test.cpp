@@ -16,21 +16,6 @@ namespace {
 
 using namespace session_datagram;
 
-// Steps the virtual time in ticks until the test's condition holds.
-bool RunUntil(JoinedPair& pair, const std::function<bool()>& done, int ticks = 3000)
-{
-    for (int i = 0; i < ticks; ++i) {
-        pair.net.Pump();
-        pair.host.Settle();
-        pair.bob.Settle();
-        if (done()) return true;
-        pair.clock.Advance(100);
-        pair.host.game->Tick();
-        pair.bob.game->Tick();
-    }
-    return false;
-}
-
 TEST(GameSession, AJoinedMemberAndTheHostSeeEachOther)
 {
     JoinedPair pair;
@@ -154,22 +139,22 @@ TEST(GameSession, StartKickAndLeaveReachEveryMember)
     ASSERT_TRUE(pair.joined);
     HarnessMember carol(pair.net, 6114, &pair.clock);
     carol.JoinSession(6112, "carol");
-    ASSERT_TRUE(RunUntil(pair, [&] { return carol.sink.Count("OnPlayerJoined 2 carol") == 1; }));
+    ASSERT_TRUE(pair.RunUntil([&] { return carol.sink.Count("OnPlayerJoined 2 carol") == 1; }));
     EXPECT_EQ(pair.bob.session->StartGame(), kTavoFailed) << "host only";
     EXPECT_EQ(pair.bob.session->KickPlayer(2, 5), kTavoFailed) << "host only";
     ASSERT_EQ(pair.host.session->StartGame(), kTavoOk);
-    ASSERT_TRUE(RunUntil(pair, [&] {
+    ASSERT_TRUE(pair.RunUntil([&] {
         return pair.bob.sink.Count("OnGameStarted") == 1 && carol.sink.Count("OnGameStarted") == 1;
     }));
     EXPECT_EQ(pair.host.session->SetGameState(3), kTavoFailed) << "a started game keeps its state";
     ASSERT_EQ(pair.host.session->KickPlayer(2, 5), kTavoOk);
-    ASSERT_TRUE(RunUntil(pair, [&] {
+    ASSERT_TRUE(pair.RunUntil([&] {
         return pair.bob.sink.Count("OnPlayerLeft 0 2 0x00000005") == 1 && carol.sink.Count("OnPlayerLeft 0 2 0x00000005") == 1;
     }));
     EXPECT_EQ(carol.session->GetPlayerCount(nullptr), kTavoNotInitialised) << "the kicked member's session is over";
     ASSERT_EQ(pair.bob.session->Leave(), kTavoOk);
-    ASSERT_TRUE(RunUntil(pair, [&] { return pair.host.sink.Count("OnPlayerLeft 1 1 0x00000000") == 1; }));
-    ASSERT_TRUE(RunUntil(pair, [&] { return pair.host.game->Players().Count() == 1; }));
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.host.sink.Count("OnPlayerLeft 1 1 0x00000000") == 1; }));
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.host.game->Players().Count() == 1; }));
     EXPECT_EQ(pair.bob.sink.Count("OnPlayerLeft 1 1 0x00000000"), 1u) << "the leaver hears of it too";
 }
 
@@ -191,7 +176,7 @@ TEST(GameSession, AFileCheckTellsWhetherTheOtherSideHasTheSameFile)
     EXPECT_EQ(pair.host.session->RequestFile(1, "missing.map"), kTavoFileNotReadable);
     EXPECT_EQ(pair.host.session->RequestFile(7, "same.map"), kTavoNotFound);
     for (const char* name : {"same.map", "other.map", "only.map"}) ASSERT_EQ(pair.host.session->RequestFile(1, name), kTavoOk);
-    ASSERT_TRUE(RunUntil(pair, [&] { return pair.host.sink.Lines().size() >= 5; }));
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.host.sink.Lines().size() >= 5; }));
     EXPECT_EQ(pair.host.sink.Count("OnFileRequested 1 same.map"), 1u);
     EXPECT_EQ(pair.host.sink.Count("OnFileOffered 1 other.map " + HexCode(kTavoChecksumsDiffer)), 1u);
     EXPECT_EQ(pair.host.sink.Count("OnFileOffered 1 only.map " + HexCode(kTavoChecksumsDiffer)), 1u);
@@ -203,10 +188,10 @@ TEST(GameSession, AClosedSessionFinishesItsLastWordsThenFallsSilent)
     ASSERT_TRUE(pair.joined);
     pair.net.SetFaults(50, 0, false, 3);
     ASSERT_EQ(pair.host.session->CloseSession(9), kTavoOk);
-    ASSERT_TRUE(RunUntil(pair, [&] { return pair.bob.sink.Count("OnSessionClosed 0 0x00000009") == 1; }))
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.bob.sink.Count("OnSessionClosed 0 0x00000009") == 1; }))
         << "resent until it arrives";
     pair.net.SetFaults(0, 0, false, 3);
-    ASSERT_TRUE(RunUntil(pair, [&] {
+    ASSERT_TRUE(pair.RunUntil([&] {
         return pair.host.game->Players().Count() == 1 && pair.bob.game->Players().Count() == 1;
     }));
     for (int i = 0; i < 100; ++i) {
@@ -231,7 +216,7 @@ TEST(GameSession, UnderLossAThousandSequencedMessagesArriveOnceEachInOrder)
                       kTavoOk);
         }
         uint32_t mostResends = 0;
-        ASSERT_TRUE(RunUntil(pair, [&] {
+        ASSERT_TRUE(pair.RunUntil([&] {
             mostResends = std::max(mostResends, pair.bob.game->ResendsInLastTick());
             return pair.host.sink.Count("OnGameData") >= 1000;
         })) << "seed " << seed << ": " << pair.host.sink.Count("OnGameData") << " arrived";
