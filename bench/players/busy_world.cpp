@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/data_folder.h"
 #include "game/shell/sprite_host.h"
 #include "platform/os/clock.h"
 #include "world/houses/house_pool.h"
@@ -22,12 +23,6 @@ namespace {
 
 constexpr uint32_t kMission = 50;
 constexpr int64_t kMeasured = 1000;
-
-std::string DataFolder()
-{
-    const char* env = std::getenv("HEARTHMOOR_DATA");
-    return env && *env ? env : std::string(HM_BINARY_DIR) + "/testdata";
-}
 
 class EightTowns {
 public:

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/data_folder.h"
 #include "game/shell/sprite_host.h"
 #include "platform/os/clock.h"
 #include "tools/hmsim/battle.h"
@@ -20,12 +21,6 @@
 namespace {
 
 constexpr uint32_t kTicks = 3000;
-
-std::string DataFolder()
-{
-    const char* env = std::getenv("HEARTHMOOR_DATA");
-    return env && *env ? env : std::string(HM_BINARY_DIR) + "/testdata";
-}
 
 void Battle(benchmark::State& state, const char* name)
 {

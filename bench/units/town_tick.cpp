@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/data_folder.h"
 #include "game/shell/sprite_host.h"
 #include "platform/os/clock.h"
 #include "world/session/game_session.h"
@@ -18,12 +19,6 @@
 namespace {
 
 constexpr uint32_t kWarmUp = 500;
-
-std::string DataFolder()
-{
-    const char* env = std::getenv("HEARTHMOOR_DATA");
-    return env && *env ? env : std::string(HM_BINARY_DIR) + "/testdata";
-}
 
 // A town loaded and warmed up for the length of one benchmark.
 class LoadedTown {
