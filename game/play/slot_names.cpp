@@ -11,6 +11,7 @@
 
 #include "game/resources/gui_resources.h"
 #include "platform/os/path.h"
+#include "platform/os/temp_file.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ bool ReadFile(const std::string& disk, std::vector<uint8_t>& bytes)
     close(fd);
     if (bytes.size() > SlotNames::kFileSize) bytes.resize(SlotNames::kFileSize);
     return n >= 0;
-}
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -79,18 +68,8 @@ void SlotNames::Read(const std::string& gamePath)
 
 bool SlotNames::Write(const std::string& gamePath) const
 {
-    const std::string disk = os::ResolvePath(gamePath);
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(disk).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    const std::string temp = disk + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, Bytes(), kFileSize) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), disk.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    std::string error;
+    return os::ReplaceFile(os::ResolvePath(gamePath), Bytes(), kFileSize, error);
 }
 
 std::string FormatSlotName(const char* format, const int32_t numbers[3], size_t limit)

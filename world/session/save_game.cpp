@@ -10,6 +10,7 @@
 #include "world/world.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
+#include "platform/os/temp_file.h"
 #include "sys/byte_io.h"
 
 #include <cerrno>
@@ -95,44 +96,6 @@ bool ReadWholeFile(const std::string& disk, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Writes the bytes to a temporary file beside the target and renames it over the target.
-bool ReplaceFile(const std::string& disk, const std::vector<uint8_t>& bytes, std::string& error)
-{
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(disk).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    const std::string temp = disk + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (!ok) error = std::strerror(errno ? errno : EIO);
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (ok && rename(temp.c_str(), disk.c_str()) != 0) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (!ok) unlink(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 std::string GameSession::SaveFileName(uint16_t slot, bool network)
@@ -180,7 +143,8 @@ std::vector<uint8_t> GameSession::SaveBytes()
 bool GameSession::SaveToFile(const std::string& gamePath)
 {
     std::string error;
-    if (ReplaceFile(os::ResolvePath(gamePath), SaveBytes(), error)) return true;
+    const std::vector<uint8_t> bytes = SaveBytes();
+    if (os::ReplaceFile(os::ResolvePath(gamePath), bytes.data(), bytes.size(), error)) return true;
     host_->ReportError(("cannot save the game to " + gamePath + ": " + error).c_str());
     return false;
 }
