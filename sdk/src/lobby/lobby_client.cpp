@@ -125,13 +125,23 @@ uint32_t CLobbyClient::Connect(const char* host)
     if (!IsInitialised()) return kTavoNotInitialised;
     established_ = false;
     Reset();
+    uint32_t address = 0;
+    if (!host || !net::ResolveHost(host, address)) {
+        NoteError(net::InvalidArgumentError());
+        return kTavoConnectFailed;
+    }
     // No interest until the connect is under way, so no sweep sees a half-made socket.
-    if (!Create(0, SOCK_STREAM, nullptr, 0) || !ConnectTo(host, kLobbyPort)) {
+    if (!Create(0, SOCK_STREAM, nullptr, 0)) {
+        Reset();
+        return kTavoConnectFailed;
+    }
+    // The progress goes out before the connect starts: a refused one is reported at once.
+    Deliver([](ITavoServiceSink& sink) { sink.OnProgress(0); });
+    if (!ConnectToAddress(address, kLobbyPort)) {
         Reset();
         return kTavoConnectFailed;
     }
     AddInterest(kInterestRead | kInterestWrite);
-    Deliver([](ITavoServiceSink& sink) { sink.OnProgress(0); });
     return kTavoOk;
 }
 

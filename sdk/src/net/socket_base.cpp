@@ -72,13 +72,14 @@ int CSocketBase::ConnectToAddress(uint32_t address, uint16_t port)
 {
     const int fd = handle_.load();
     if (fd < 0) return 0;
-    AddInterest(kInterestConnect);
     int error = 0;
     if (!net::StartConnect(fd, address, port, error)) {
-        RemoveInterest(kInterestConnect);
         NoteError(error);
         return 0;
     }
+    // Only now: a sweep that saw the socket before its connect began would find it
+    // writable and hung up, and take that for a finished connect.
+    AddInterest(kInterestConnect);
     CSocketRegistry::Global().Wake();
     return 1;
 }
