@@ -72,7 +72,7 @@ public:
     // The port of "listening 127.0.0.1:PORT", waited for.
     std::string ListeningPort()
     {
-        auto until = Steady::now() + std::chrono::seconds(20);
+        auto until = Steady::now() + std::chrono::seconds(120);
         while (Steady::now() < until) {
             std::string text = Output();
             size_t at = text.find("listening 127.0.0.1:");
@@ -158,10 +158,13 @@ TEST_P(HmsimNetwork, AllProcessesPrintOneHash)
 
 INSTANTIATE_TEST_SUITE_P(
     Loopback, HmsimNetwork,
-    ::testing::Values(NetRunCase{"two", 1, "--ticks 3000 --speed 50"}, NetRunCase{"four", 3, "--ticks 3000 --speed 50"},
+    // At 50 times real speed a stalled turn is 120 ms of real time, which a busy machine
+    // reaches on its own: the hashes are what these runs check, so stalls may be many.
+    ::testing::Values(NetRunCase{"two", 1, "--ticks 3000 --speed 50 --stall-limit 1000"},
+                      NetRunCase{"four", 3, "--ticks 3000 --speed 50 --stall-limit 1000"},
                       // Player 4 hears nothing for 6 s, player 5 is 150 ms behind.
                       NetRunCase{"four_dropped_and_slow", 3,
-                          "--ticks 3000 --speed 50 --stall-limit 20 --faults seed=3,drop=4@20000-26000,slow=5@150"}),
+                          "--ticks 3000 --speed 50 --stall-limit 1000 --faults seed=3,drop=4@20000-26000,slow=5@150"}),
     [](const ::testing::TestParamInfo<NetRunCase>& info) { return std::string(info.param.name); });
 
 TEST(HmsimNetworkDepartures, ClientsLeavingOrVanishingAndTheHostLeavingLeaveTheSurvivorsEqual)

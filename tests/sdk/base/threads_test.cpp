@@ -52,6 +52,9 @@ TEST(NamedLock, SlowAcquireIsNotedWithItsLabel)
     });
     held.get_future().wait();
     std::thread waiter([&] { CNamedLockGuard guard(lock, "waiter label"); });
+    // The waiter may start late on a busy machine: hold on until it is seen
+    // waiting, then long enough that its wait counts as long.
+    EXPECT_TRUE(WaitUntil([&] { return lock.TimedOutSteps() >= 1; }, 60000));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     letGo.set_value();
     waiter.join();
