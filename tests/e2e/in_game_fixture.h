@@ -24,6 +24,7 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/scripted_input.h"
 #include "platform/os/clock.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/temp_dir.h"
 #include "world/session/command_queue.h"
 #include "world/session/game_session.h"
@@ -93,15 +94,8 @@ protected:
         os::SetCurrentClock(&clock_);
         g_setupOptions = SetupOptions{};
         g_setupOptions.resolution = 1;
-        SYS_RECT screen;
-        screen.Set(0, 0, kWidth, kHeight);
-        g_app.window = platform::MainWindow::CreateHeadless(kWidth, kHeight);
-        g_app.display = new SYS_DISPLAY();
-        ASSERT_TRUE(g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen));
-        auto input = std::make_unique<platform::ScriptedInput>();
-        script_ = input.get();
-        g_app.input = new SYS_INPUT();
-        g_app.input->Create(std::move(input), screen, nullptr);
+        script_ = OpenHeadlessScreen(kWidth, kHeight);
+        ASSERT_NE(script_, nullptr);
         g_session->SetHost(&g_gameHost);
     }
     void TearDown() override

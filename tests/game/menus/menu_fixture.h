@@ -18,6 +18,7 @@
 #include "platform/os/clock.h"
 #include "sys/sys_display.h"
 #include "sys/sys_input.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/temp_dir.h"
 #include "world/core/presentation_random.h"
 
@@ -32,15 +33,9 @@ protected:
         os::SetCurrentClock(&clock_);
         saved_options_ = g_setupOptions;
         g_app.lastGame = LastGameSummary{};
-        const SYS_RECT screen = SYS_RECT::FromSize(0, 0, 800, 600);
-        g_app.window = platform::MainWindow::CreateHeadless(800, 600);
-        g_app.display = new SYS_DISPLAY();
-        ASSERT_TRUE(g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen));
+        input_ = OpenHeadlessScreen(800, 600);
+        ASSERT_NE(input_, nullptr);
         g_app.display->SetMode(800, 600, 8);
-        auto input = std::make_unique<platform::ScriptedInput>();
-        input_ = input.get();
-        g_app.input = new SYS_INPUT();
-        g_app.input->Create(std::move(input), screen, nullptr);
         g_app.menuTexts = new TextLibrary();
         g_app.menuTexts->LoadFile("data\\misc\\setup.lib");
         ThePresentationRandom() = PresentationRandom();

@@ -19,6 +19,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
 #include "sys/sys_bitmap.h"
+#include "tests/support/headless_screen.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -28,15 +29,8 @@ protected:
     void SetUp() override
     {
         os::SetCurrentClock(&clock_);
-        SYS_RECT screen;
-        screen.Set(0, 0, 1024, 768);
-        g_app.window = platform::MainWindow::CreateHeadless(1024, 768);
-        g_app.display = new SYS_DISPLAY();
-        ASSERT_TRUE(g_app.display->Create(screen, g_app.window.get(), SYS_DISPLAY::kFullScreen));
-        auto input = std::make_unique<platform::ScriptedInput>();
-        script_ = input.get();
-        g_app.input = new SYS_INPUT();
-        g_app.input->Create(std::move(input), screen, nullptr);
+        script_ = OpenHeadlessScreen(1024, 768);
+        ASSERT_NE(script_, nullptr);
         g_session->SetHost(&g_gameHost);
         ASSERT_TRUE(g_session->Start(0, 1));
         g_appState = kAppInGame;
