@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/support/data_folder.h"
+#include "bench/support/running_session.h"
 #include "game/shell/sprite_host.h"
 #include "platform/os/clock.h"
 #include "world/houses/house_pool.h"
@@ -24,36 +24,17 @@ namespace {
 constexpr uint32_t kMission = 50;
 constexpr int64_t kMeasured = 1000;
 
-class EightTowns {
+class EightTowns : public RunningSession {
 public:
-    EightTowns() : clock_(0, os::VirtualClock::Mode::Manual), scoped_(clock_)
+    EightTowns()
     {
-        ok_ = chdir(DataFolder().c_str()) == 0;
-        g_session->SetHost(&host_);
         const std::string file = MissionLoader::SinglePlayerFile(kMission);
         ok_ = ok_ && g_session->Start(kModeSingle, kMission) && g_missionLoader->LoadFile(file.c_str());
-    }
-    ~EightTowns()
-    {
-        g_session->Shutdown();
-        g_session->SetHost(nullptr);
-    }
-    bool ok() const { return ok_; }
-    void Step()
-    {
-        clock_.Advance(100);
-        benchmark::DoNotOptimize(g_session->Run());
     }
     void RunTo(uint32_t tick)
     {
         while (ok_ && g_session->tick() < tick) Step();
     }
-
-private:
-    os::VirtualClock clock_;
-    os::ScopedClock scoped_;
-    SpriteHost host_;
-    bool ok_ = false;
 };
 
 void TicksFrom(benchmark::State& state)

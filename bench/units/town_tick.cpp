@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/support/data_folder.h"
+#include "bench/support/running_session.h"
 #include "game/shell/sprite_host.h"
 #include "platform/os/clock.h"
 #include "world/session/game_session.h"
@@ -21,32 +21,14 @@ namespace {
 constexpr uint32_t kWarmUp = 500;
 
 // A town loaded and warmed up for the length of one benchmark.
-class LoadedTown {
+// A town loaded and warmed up for the length of one benchmark.
+class LoadedTown : public RunningSession {
 public:
-    explicit LoadedTown(const char* save) : clock_(0, os::VirtualClock::Mode::Manual), scoped_(clock_)
+    explicit LoadedTown(const char* save)
     {
-        ok_ = chdir(DataFolder().c_str()) == 0;
-        g_session->SetHost(&host_);
         ok_ = ok_ && g_session->Start(kModeLoaded, 0) && g_session->LoadFromFile(save);
         for (uint32_t i = 0; ok_ && i < kWarmUp; ++i) Step();
     }
-    ~LoadedTown()
-    {
-        g_session->Shutdown();
-        g_session->SetHost(nullptr);
-    }
-    bool ok() const { return ok_; }
-    void Step()
-    {
-        clock_.Advance(100);
-        benchmark::DoNotOptimize(g_session->Run());
-    }
-
-private:
-    os::VirtualClock clock_;
-    os::ScopedClock scoped_;
-    SpriteHost host_;
-    bool ok_ = false;
 };
 
 void SessionSteps(benchmark::State& state, const char* save)
