@@ -99,13 +99,14 @@ protected:
         ASSERT_TRUE(sink.WaitFor("LoginAccepted", mark)) << server.Log();
     }
 
-    // Waits until no transfer runs any more, then for a sentinel answer.
+    // Waits for a sentinel answer, then until no transfer runs any more: every
+    // announcement sent before the answer has started its fetch by then.
     void Settle()
     {
-        EXPECT_TRUE(WaitUntil([&] { return client->TransferCount() == 0; }));
         const size_t mark = sink.Size();
         client->RequestCompressedData("sentinel");
         EXPECT_TRUE(sink.WaitFor("CompressedData \"sentinel\"", mark, 15000)) << server.Log();
+        EXPECT_TRUE(WaitUntil([&] { return client->TransferCount() == 0; }));
     }
 
     TempDir dir;
