@@ -1,13 +1,15 @@
 // The online pages against lobbyd, through the real service library opened by
 // the game's own loader, on the real clock: connecting, a new account, the
-// login, the lobby's rooms, chat and users, a lost connection, and a login
-// refused for its password.
+// login, the lobby's rooms, chat and users, a second user in a child process
+// who chats, whispers, joins the player's game and hosts one the player joins,
+// a lost connection, and a login refused for its password.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -27,6 +29,8 @@
 #include "tests/game/menus/menu_fixture.h"
 #include "tests/sdk/loopback.h"
 #include "tests/support/spawned_program.h"
+
+extern char** environ;
 
 namespace {
 
@@ -66,6 +70,37 @@ uint16_t FreePort()
     }
 }
 
+// The second lobby user: chats and whispers to Cara, joins her game when she
+// asks, then hosts one in "Market Square" until she says goodbye.
+const char kBranScript[] = R"(start
+init
+register
+call Connect @ADDR@
+expect OnConnected 15000
+call RequestAccount Bran secret2
+expect OnAccountResult 5000 0
+call Login Bran secret2
+expect OnLoginAccepted 5000
+call EnterRoom Hearthmoor - 0
+expect OnRoomEntered 5000 "Hearthmoor"
+expect OnUserPresent 5000 "Cara"
+call SendChat hello from bran
+call SendChat /msg Cara psst cara
+expect OnNotice4 60000 "Cara" "join"
+call RequestGameList 0
+expect OnGameListChanged 5000 1
+call JoinGame $game
+expect OnJoinGameResult 5000 0
+expect OnNotice4 60000 "Cara" "host"
+call LeaveGame
+call EnterRoom Market%20Square - 0
+expect OnRoomEntered 5000 "Market Square"
+call CreateGame 256 Bran's%20game open x
+expect OnCreateGameResult 5000 0
+expect OnNotice4 60000 "Cara" "bye"
+cleanup
+)";
+
 class OnlinePagesTest : public MenuFixture {
 protected:
     void SetUp() override
@@ -88,6 +123,7 @@ protected:
     void TearDown() override
     {
         DestroyOnlineClient();
+        bran.Terminate(10000);
         lobbyd.Terminate(10000);
         MenuFixture::TearDown();
     }
@@ -101,6 +137,32 @@ protected:
                                   "--config", kLobbyData + "/lobby.cfg", "--files", kLobbyData + "/files", "--store",
                                   (dir_.path() / "store").string(), "--hash-iterations", "10"}));
         ASSERT_TRUE(lobbyd.WaitForText("listening ", 10000)) << lobbyd.Text();
+    }
+
+    // Starts Bran with settings folders and a game data port of his own.
+    void StartBran()
+    {
+        std::string script = kBranScript;
+        script.replace(script.find("@ADDR@"), 6, address);
+        const std::string scriptFile = (dir_.path() / "bran.script").string();
+        std::ofstream(scriptFile) << script;
+        const std::string user = getenv("XDG_CONFIG_HOME");
+        const std::string machine = getenv("HEARTHMOOR_MACHINE_REGISTRY");
+        setenv("XDG_CONFIG_HOME", (dir_.path() / "bran-user").c_str(), 1);
+        setenv("HEARTHMOOR_MACHINE_REGISTRY", (dir_.path() / "bran-machine").c_str(), 1);
+        registry::ResetFolders();
+        const bool written =
+            registry::Write(registry::Root::LocalMachine, kSettingsKey, "Server", Text(address)) &&
+            registry::Write(registry::Root::CurrentUser, kSettingsKey, "GameDataPort", Number(FreePort()));
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        setenv("XDG_CONFIG_HOME", user.c_str(), 1);
+        setenv("HEARTHMOOR_MACHINE_REGISTRY", machine.c_str(), 1);
+        registry::ResetFolders();
+        ASSERT_TRUE(written);
+        const std::string output = (dir_.path() / "bran.out").string();
+        bran.SetTextFile(output);
+        ASSERT_TRUE(bran.Spawn({kBin + "/tavoprobe", kBin + "/libtavo.so", scriptFile}, output, env));
     }
 
     // Frames on the real clock until `done` holds or the limit passes.
@@ -133,6 +195,16 @@ protected:
         const TextView* v = front_end_->chatView;
         return v && v->Text() ? v->Text() : "";
     }
+    void Say(const char* line)
+    {
+        front_end_->chatBox->SetText(line);
+        front_end_->HandleCommand(84, 1, 0);
+    }
+    static bool Listed(RecordListBox* list, const std::string& name)
+    {
+        const std::vector<std::string> rows = Rows(list);
+        return std::find(rows.begin(), rows.end(), name) != rows.end();
+    }
     static std::vector<std::string> Rows(RecordListBox* list)
     {
         std::vector<std::string> rows;
@@ -147,6 +219,7 @@ protected:
     std::string address;
     std::string log;
     SpawnedProgram lobbyd;
+    SpawnedProgram bran;
 };
 
 TEST_F(OnlinePagesTest, ANewAccountLogsInToTheLobbyChatsAndSeesTheConnectionGo)
@@ -192,6 +265,13 @@ TEST_F(OnlinePagesTest, ANewAccountLogsInToTheLobbyChatsAndSeesTheConnectionGo)
     fe.HandleCommand(84, 1, 0);
     EXPECT_EQ(fe.chatBox->Remembered(), "hello moor") << "an empty line is not sent and not remembered";
 
+    // Bran comes in: he is listed, and his line and his whisper arrive in the chat view.
+    StartBran();
+    ASSERT_TRUE(FramesUntil([&] {
+        return Listed(fe.userList, "Bran") && Chat().find("Bran: hello from bran") != std::string::npos &&
+               Chat().find("Bran whispers: psst cara") != std::string::npos;
+    })) << Chat() << "\n" << bran.Text();
+
     // A game of its own: the buttons change, and leaving brings the player back to the room.
     fe.HandleCommand(82, 1, 0);
     EXPECT_TRUE(fe.inOnlineGame);
@@ -200,10 +280,39 @@ TEST_F(OnlinePagesTest, ANewAccountLogsInToTheLobbyChatsAndSeesTheConnectionGo)
     EXPECT_FALSE(fe.enterRoomButton->IsEnabled());
     fe.HandleCommand(83, 1, 0);
     EXPECT_TRUE(fe.inOnlineGame) << "83 in a game does nothing";
+    ASSERT_TRUE(FramesUntil([&] { return !Listed(fe.userList, "Bran"); })) << "the game's list starts without the room";
+    Say("/msg Bran join");
+    ASSERT_TRUE(FramesUntil([&] { return Listed(fe.userList, "Bran"); })) << Chat() << "\n" << bran.Text();
     fe.HandleCommand(82, 1, 0);
     EXPECT_FALSE(fe.inOnlineGame);
     EXPECT_EQ(Status(), "Hearthmoor");
     EXPECT_TRUE(fe.enterRoomButton->IsEnabled());
+
+    // Bran hosts in another room; the player enters it and joins his game.
+    Say("/msg Bran host");
+    ASSERT_TRUE(FramesUntil([&] { return bran.Text().find("event OnCreateGameResult 0") != std::string::npos; }))
+        << bran.Text();
+    const std::vector<std::string> rooms = Rows(fe.roomList);
+    const auto market = std::find_if(rooms.begin(), rooms.end(),
+                                     [](const std::string& r) { return r.rfind("Market Square", 0) == 0; });
+    ASSERT_NE(market, rooms.end()) << ::testing::PrintToString(rooms);
+    fe.roomList->SetSelected(static_cast<uint16_t>(market - rooms.begin()));
+    fe.HandleCommand(80, 1, 0);
+    EXPECT_EQ(Status(), "Market Square");
+    ASSERT_TRUE(FramesUntil([&] { return Listed(fe.gameList, "Bran's game"); }))
+        << bran.Text() << ::testing::PrintToString(Rows(fe.gameList));
+    const std::vector<std::string> games = Rows(fe.gameList);
+    fe.gameList->SetSelected(
+        static_cast<uint16_t>(std::find(games.begin(), games.end(), "Bran's game") - games.begin()));
+    fe.HandleCommand(81, 1, 0);
+    EXPECT_TRUE(fe.inOnlineGame) << Chat();
+    EXPECT_FALSE(fe.hostingOnlineGame);
+    EXPECT_EQ(Status(), "Bran's game [Bran]");
+    EXPECT_FALSE(fe.enterRoomButton->IsEnabled());
+    ASSERT_TRUE(FramesUntil([&] { return Listed(fe.userList, "Bran"); })) << Chat();
+    Say("/msg Bran bye");
+    ASSERT_TRUE(FramesUntil([&] { return bran.Reaped(); })) << bran.Text();
+    EXPECT_EQ(bran.Wait(0), 0) << bran.Text();
 
     // The banner the lobby announces arrives and changes frame every second.
     auto banner = [&] {
