@@ -52,7 +52,10 @@ void RunTicks(int ticks)
 std::string WriteScratchFile(const uint8_t* data, size_t size, const char* name)
 {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("hm-fuzz-" + std::to_string(getpid()));
+        // In memory where the system has it: a loaded disk stalls a write past the time limit.
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        auto path = base / ("hm-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(path);
         return path;
     }();
