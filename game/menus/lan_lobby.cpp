@@ -733,7 +733,8 @@ void LanLobby::ClientStep(uint32_t now)
         break;
     default: return;
     }
-    if (transport_ && wait_ != Wait::kNone && os::Elapsed(waitSince_, now) >= waitLimitMs_)
+    // A wait begun above (after writing the received file) is younger than `now`.
+    if (transport_ && wait_ != Wait::kNone && os::Elapsed(waitSince_, clock_.Now()) >= waitLimitMs_)
         Fail(NetErrorText(dplay::kTimeout));
 }
 

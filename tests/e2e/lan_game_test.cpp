@@ -282,4 +282,68 @@ TEST_F(LanGame, TwoProgramsMeetChatAndPlayOneGameInStep)
     EXPECT_EQ(client.Wait(kStepMs), 0) << client.Tail();
 }
 
+// A network save of hmsim, offered by the host as its first saved game, goes over to the member
+// on the transfer page and both programs resume it in step.
+TEST_F(LanGame, TwoProgramsResumeASavedNetworkGameInStep)
+{
+    const auto saves = dir_.path() / "saves";
+    std::filesystem::create_directories(saves / "data" / "save");
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(HM_TEST_DATA_DIR) / "data"))
+        if (entry.path().filename() != "save") std::filesystem::create_directory_symlink(entry.path(), saves / "data" / entry.path().filename());
+    const std::string saved = (saves / "data" / "save" / "network.sav").string();
+    {
+        const std::string folder = saves.string();
+        Program first("hmsim host", saves, {},
+                      {HM_HMSIM, folder, "--net", "host", "127.0.0.1:0", "--players", "2", "--ticks", "400", "--speed", "20",
+                       "--save-at", "200", saved});
+        ASSERT_TRUE(first.WaitFor("listening 127.0.0.1:", kStepMs)) << first.Tail();
+        const std::string port = first.Last("listening 127.0.0.1:");
+        Program second("hmsim client", saves, {},
+                       {HM_HMSIM, folder, "--net", "join", "127.0.0.1:" + port, "--ticks", "400", "--speed", "20"});
+        ASSERT_EQ(first.Wait(kStepMs * 2), 0) << first.Tail();
+        ASSERT_EQ(second.Wait(kStepMs), 0) << second.Tail();
+    }
+    const auto hostData = dir_.path() / "host" / "data";
+    std::filesystem::create_directories(hostData / "save");
+    std::filesystem::copy_file(saved, hostData / "save" / "gamem000.sav");
+    // With one map left the saved game is the list's second row.
+    for (int m = 1; m <= 5; ++m) std::filesystem::remove(hostData / "mission" / ("mmission" + std::to_string(m) + ".dat"));
+
+    Env hostEnv = Common(), clientEnv = Common();
+    Ports(hostEnv, clientEnv);
+    Program host("host", dir_.path() / "host", hostEnv);
+    Program client("client", dir_.path() / "client", clientEnv);
+    Meet(host, client);
+    if (HasFatalFailure()) return;
+    host.Click(600, 413 + 28 + 14);  // "Saved game 1"
+    auto chosen = [&] {
+        const std::vector<uint8_t> t = TableBytes(client.Last("table "));
+        return t.size() == 403 && t[396] == 50;
+    };
+    for (int i = 0; i < 100 && !chosen(); ++i) client.WaitFor("\x01", 100);
+    ASSERT_TRUE(chosen()) << client.Tail() << host.Tail();
+
+    host.Click(112, 536);  // start
+    ASSERT_TRUE(client.WaitFor("page 28", kStepMs)) << client.Tail();
+    ASSERT_TRUE(host.WaitFor("game mode=2 local=0 mission=50 ", kStepMs)) << host.Tail() << client.Tail();
+    ASSERT_TRUE(client.WaitFor("game mode=2 local=1 mission=50 ", kStepMs)) << client.Tail() << host.Tail();
+    EXPECT_EQ(std::filesystem::file_size(dir_.path() / "client" / "data" / "save" / "temp.sav"),
+              std::filesystem::file_size(saved));
+
+    const std::string line = "turn=300 ";
+    const auto until = Clock::now() + std::chrono::seconds(240);
+    while (!(host.Saw(line) && client.Saw(line)) && Clock::now() < until) {
+        host.Key(57);
+        client.Key(57);
+        host.WaitFor(line, 500);
+    }
+    ASSERT_TRUE(host.Saw(line)) << host.Tail();
+    ASSERT_TRUE(client.Saw(line)) << client.Tail();
+    EXPECT_EQ(host.Last(line), client.Last(line));
+    host.Signal(SIGTERM);
+    client.Signal(SIGTERM);
+    EXPECT_EQ(host.Wait(kStepMs), 0) << host.Tail();
+    EXPECT_EQ(client.Wait(kStepMs), 0) << client.Tail();
+}
+
 }  // namespace
