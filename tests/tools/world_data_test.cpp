@@ -2,6 +2,8 @@
 // that fits the roles the world's rules give to houses, wares, units and elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -14,6 +16,8 @@
 #include "world/map/map_element_table.h"
 #include "world/map/terrain_map.h"
 #include "world/map/terrain_patterns.h"
+#include "world/mission/mission_loader.h"
+#include "tests/support/temp_dir.h"
 #include "world/map/map_cursor.h"
 #include "world/map/pointer_tile.h"
 #include "world/units/unit.h"
@@ -312,6 +316,69 @@ TEST_F(GeneratedData, MapsLoadWithEverythingDerivedAlready)
         EXPECT_GT(building, int(w * h / 4));
     }
     EXPECT_TRUE(sawLargest);
+}
+
+// Each of the eight towns of the busy mission starts in an open clearing with every resource
+// a computer player builds on within 25 tiles.
+TEST_F(GeneratedData, EightTownsStartInClearingsWithEveryResourceNearby)
+{
+    ASSERT_TRUE(elementsRead && patternsRead);
+    std::string script = ReadFileBytes(DataFile("data/mission/smission1.dat"));
+    for (char& c : script) c = char(uint8_t(c) ^ MissionLoader::kScrambleByte);
+    std::vector<std::pair<int, int>> starts;
+    const std::string key = "!SET_AI_START_POSITION";
+    for (size_t at = script.find(key); at != std::string::npos; at = script.find(key, at + 1)) {
+        int x = -1, y = -1;
+        ASSERT_EQ(std::sscanf(script.c_str() + at + key.size(), "%d %d", &x, &y), 2);
+        starts.emplace_back(x, y);
+    }
+    ASSERT_EQ(starts.size(), 8u);
+
+    TerrainMap map;
+    {
+        SYS_FILE file(DataFile("data/maps/marches.map").c_str());
+        ASSERT_EQ(+(map.Read(file)), 1);
+    }
+    ASSERT_EQ(+(map.Width()), 256u);
+    ASSERT_EQ(+(map.Height()), 256u);
+    AreaList& areas = *map.Areas();
+    const int reach = 25;
+    for (const auto& [sx, sy] : starts) {
+        SCOPED_TRACE(std::to_string(sx) + "," + std::to_string(sy));
+        // The clearing: 20 x 20 tiles of walkable, bare ground, nearly all of it fit for houses.
+        int building = 0;
+        for (int y = sy - 10; y < sy + 10; ++y) {
+            for (int x = sx - 10; x < sx + 10; ++x) {
+                const Tile& t = *map.Tile(uint8_t(x), uint8_t(y));
+                ASSERT_EQ(+(t.element), +Tile::kNoElement) << x << "," << y;
+                ASSERT_TRUE(t.passability & Passability::kWalkable) << x << "," << y;
+                building += (t.passability & Passability::kBuildingGround) != 0;
+            }
+        }
+        EXPECT_GE(building, 360);
+        // Stone and the three ores as map areas, measured to their nearest tile.
+        bool kinds[AreaType::kTypes] = {};
+        for (uint32_t i = 0; i <= areas.Pool().highestUsed(); ++i) {
+            const MapArea* a = areas.Get(i);
+            if (!a || a->type == MapArea::kFree || a->type >= AreaType::kTypes) continue;
+            const int dx = std::max({a->left - sx, 0, sx - (a->right - 1)});
+            const int dy = std::max({a->top - sy, 0, sy - (a->bottom - 1)});
+            if (dx * dx + dy * dy <= reach * reach) kinds[a->type] = true;
+        }
+        for (int type = 0; type < AreaType::kTypes; ++type) EXPECT_TRUE(kinds[type]) << "area type " << type;
+        // Trees to cut and a lake shore for fishers and wells.
+        int trees = 0, shore = 0;
+        for (int y = sy - reach; y <= sy + reach; ++y) {
+            for (int x = sx - reach; x <= sx + reach; ++x) {
+                if ((x - sx) * (x - sx) + (y - sy) * (y - sy) > reach * reach || !map.InMap(x, y)) continue;
+                const Tile& t = *map.Tile(uint8_t(x), uint8_t(y));
+                if (t.element != Tile::kNoElement && MapElementTable::Get(t.element)->cuttable) ++trees;
+                shore += TerrainPatterns::Row(t.terrain).terrainClass == 7;
+            }
+        }
+        EXPECT_GE(trees, 10);
+        EXPECT_GE(shore, 8);
+    }
 }
 
 TEST(GeneratedWorld, MissionMapsAndDefinitionsLoadIntoTheWorld)

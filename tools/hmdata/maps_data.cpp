@@ -23,6 +23,7 @@ struct MapPlan {
     int coal, iron, gold;  // ore deposits of each kind
     int relief = 28;       // spread of the ground's heights
     bool open = false;     // no tufts, bushes or boulders, and the forests are groves off the middle
+    int towns = 0;         // prepared town clearings, on the grid the missions place their towns on
 };
 
 // From a small practice glade to the largest map the world can hold, and an open field for
@@ -34,7 +35,7 @@ constexpr MapPlan kMaps[] = {
     {"data\\maps\\highlands.map", 128, 128, 4, 3, 7, 4, 2, 2, 1},
     {"data\\maps\\frontier.map", 256, 256, 5, 8, 16, 8, 3, 3, 2},
     // Room for eight towns, each with stone, wood, water and ore within reach.
-    {"data\\maps\\marches.map", 256, 256, 6, 12, 24, 16, 10, 10, 10},
+    {"data\\maps\\marches.map", 256, 256, 6, 12, 24, 16, 10, 10, 10, 28, false, 8},
     {"data\\maps\\battlefield.map", 128, 128, 6, 0, 2, 0, 0, 0, 0, 6, true},
 };
 
@@ -47,6 +48,7 @@ public:
         const uint32_t w = plan_.width, h = plan_.height;
         used_.assign(size_t(w) * h, 0);
         ShapeGround();
+        for (int i = 0; i < plan_.towns; ++i) Clearing(i);
         for (int i = 0; i < plan_.lakes; ++i) Lake();
         for (int i = 0; i < plan_.rocks; ++i) Rock();
         for (int i = 0; i < plan_.coal; ++i) Deposit(terrain::kOreCoal, AreaType::kOre3, 0);
@@ -92,6 +94,24 @@ private:
         }
     }
 
+    // The open ground of town i (21 x 21, kept free of everything else) with stone, a forest,
+    // a lake shore and the three ores around it, all within 25 tiles of its middle.
+    void Clearing(int i)
+    {
+        const int cols = 3, rows = (plan_.towns + cols - 1) / cols;
+        const int cx = int(plan_.width) * (2 * (i % cols) + 1) / (2 * cols);
+        const int cy = int(plan_.height) * (2 * (i / cols) + 1) / (2 * rows);
+        const int half = 10;
+        for (int y = cy - half; y <= cy + half; ++y)
+            for (int x = cx - half; x <= cx + half; ++x) Used(x, y) = 1;
+        RockAt(cx - 14, cy - 6);
+        LakeAt(cx + 17, cy, 4);
+        DepositAt(cx - 15, cy + 5, terrain::kOreCoal, AreaType::kOre3, 0);
+        DepositAt(cx - 6, cy + 15, terrain::kOreIron, AreaType::kOre2, terrain::kIronMineGround);
+        DepositAt(cx + 6, cy + 15, terrain::kOreGold, AreaType::kOre1, terrain::kGoldMineGround);
+        Grove(cx, cy - 17, 6);
+    }
+
     bool FreeSquare(int cx, int cy, int r)
     {
         for (int y = cy - r; y <= cy + r; ++y)
@@ -114,7 +134,11 @@ private:
     {
         const int r = 2 + dice_.Below(int(plan_.width) / 16 + 2);
         int cx, cy;
-        if (!Pick(r + 1, cx, cy)) return;
+        if (Pick(r + 1, cx, cy)) LakeAt(cx, cy, r);
+    }
+
+    void LakeAt(int cx, int cy, int r)
+    {
         const uint8_t floor = uint8_t(map_.Tile(uint8_t(cx), uint8_t(cy))->height / 2);
         for (int y = cy - r - 1; y <= cy + r + 1; ++y) {
             for (int x = cx - r - 1; x <= cx + r + 1; ++x) {
@@ -132,7 +156,11 @@ private:
     void Rock()
     {
         int cx, cy;
-        if (!Pick(2, cx, cy)) return;
+        if (Pick(2, cx, cy)) RockAt(cx, cy);
+    }
+
+    void RockAt(int cx, int cy)
+    {
         const uint8_t base = dice_.Below(2) ? terrain::kStoneRockA : terrain::kStoneRockB;
         for (int y = cy - 1; y <= cy + 1; ++y) {
             for (int x = cx - 1; x <= cx + 1; ++x) {
@@ -149,7 +177,11 @@ private:
     void Deposit(uint8_t ore, uint8_t areaType, uint8_t mineGround)
     {
         int cx, cy;
-        if (!Pick(4, cx, cy)) return;
+        if (Pick(4, cx, cy)) DepositAt(cx, cy, ore, areaType, mineGround);
+    }
+
+    void DepositAt(int cx, int cy, uint8_t ore, uint8_t areaType, uint8_t mineGround)
+    {
         for (int y = cy - 2; y <= cy; ++y) {
             for (int x = cx - 2; x <= cx + 2; ++x) {
                 const int edge = (std::abs(x - cx) == 2 || y == cy - 2) ? 1 : 0;

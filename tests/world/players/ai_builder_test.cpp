@@ -260,3 +260,38 @@ TEST_F(PlanRoadTest, ConnectingNeedsAnOwnHouseWithinTwenty)
     Place(HouseKind::kStorehouse, 30, kAi);  // entrance (30, 21)
     EXPECT_EQ(AiPlanner::ConnectToNearHouses(kAi, 30, 24), 3) << "(30, 24) to (30, 22); the entrance has its road";
 }
+
+// Only the 4 nearest own houses are tried, the lower id first among equals: a field on an
+// entrance makes that house unreachable.
+TEST_F(PlanRoadTest, ConnectingTriesTheFourNearestHousesTheLowerIdFirstOnTies)
+{
+    std::vector<uint16_t> ids;
+    for (uint8_t x : {30, 38, 22, 46, 14}) ids.push_back(Place(kOrdinary, x, kAi));
+    auto entrance = [&](size_t i) {
+        uint8_t ex, ey;
+        houses.Get(ids[i])->GetEntrance(&ex, &ey);
+        return Spot{ex, ey};
+    };
+    ASSERT_EQ(ai_world::Distance(30, 24, entrance(1).x, entrance(1).y), ai_world::Distance(30, 24, entrance(2).x, entrance(2).y));
+    ASSERT_EQ(ai_world::Distance(30, 24, entrance(3).x, entrance(3).y), ai_world::Distance(30, 24, entrance(4).x, entrance(4).y));
+    ASSERT_LT(ai_world::Distance(30, 24, entrance(4).x, entrance(4).y), 21u);
+    auto block = [&](size_t i) { map->Tile(uint8_t(entrance(i).x), uint8_t(entrance(i).y))->SetOverlayKind(Overlay::kField); };
+    // Pieces come from the target back: the first one lies on the way to the house chosen, not to
+    // the other one.
+    auto roadLeadsTo = [&](size_t i, size_t other) {
+        const std::vector<Spot> road = Spots(Pushed(), PlanKind::kRoad);
+        if (road.empty()) return false;
+        auto far = [&](size_t h) { return std::abs(road[0].x - entrance(h).x) + std::abs(road[0].y - entrance(h).y); };
+        return far(i) < far(other);
+    };
+    Pushed();
+    for (size_t i = 0; i < 3; ++i) block(i);
+    ASSERT_NE(AiPlanner::ConnectToNearHouses(kAi, 30, 24), AiPlanner::kNoRoad);
+    EXPECT_TRUE(roadLeadsTo(3, 4)) << "of the two equally far houses the one placed first is kept";
+    block(3);
+    EXPECT_EQ(AiPlanner::ConnectToNearHouses(kAi, 30, 24), AiPlanner::kNoRoad) << "the fifth nearest is never tried";
+    EXPECT_TRUE(Pushed().empty());
+    houses.Destroy(ids[0]);
+    ASSERT_NE(AiPlanner::ConnectToNearHouses(kAi, 30, 24), AiPlanner::kNoRoad);
+    EXPECT_TRUE(roadLeadsTo(4, 3)) << "with one house fewer it is among the four";
+}
