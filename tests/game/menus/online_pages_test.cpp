@@ -56,18 +56,18 @@ registry::Value Number(uint32_t n)
     return v;
 }
 
-// A UDP port of the loopback that was free a moment ago, for the library's game data socket.
+// A UDP port the system handed out a moment ago, for a library's game data socket; the
+// system's choice keeps the player's and Bran's ports apart from other tests' ports.
 uint16_t FreePort()
 {
-    for (uint16_t port = static_cast<uint16_t>(20000 + getpid() % 20000);; ++port) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-        close(fd);
-        if (free) return port;
-    }
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    socklen_t length = sizeof at;
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0;
+    close(fd);
+    return bound ? ntohs(at.sin_port) : 0;
 }
 
 // The second lobby user: chats and whispers to Cara, joins her game when she
