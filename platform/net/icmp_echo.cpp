@@ -38,11 +38,17 @@ uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at
 
 std::unique_ptr<IcmpEcho> IcmpEcho::Open()
 {
-    int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd >= 0) return std::unique_ptr<IcmpEcho>(new IcmpEcho(fd, true));
-    fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd >= 0) return std::unique_ptr<IcmpEcho>(new IcmpEcho(fd, false));
-    return nullptr;
+    if (auto echo = OpenWith(Method::kPingSocket)) return echo;
+    return OpenWith(Method::kRawSocket);
+}
+
+std::unique_ptr<IcmpEcho> IcmpEcho::OpenWith(Method method)
+{
+    if (method == Method::kAny) return Open();
+    const bool raw = method == Method::kRawSocket;
+    const int fd = socket(AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<IcmpEcho>(new IcmpEcho(fd, raw));
 }
 
 IcmpEcho::~IcmpEcho() { close(fd_); }

@@ -1,7 +1,7 @@
 #pragma once
 // ICMP echo in the shape the service library expects of the system's ICMP
 // service: open once, send an echo and wait for its reply with a time limit.
-// It needs a raw socket or the kernel's unprivileged ping socket; without
+// It needs the kernel's unprivileged ping socket or a raw socket; without
 // either the service is unavailable.
 
 #include <cstddef>
@@ -12,8 +12,13 @@ namespace net {
 
 class IcmpEcho {
 public:
-    // Null when neither kind of ICMP socket may be opened here.
+    enum class Method { kAny, kPingSocket, kRawSocket };
+    // The kernel's ping socket, else a raw socket; null when neither may be opened here.
     static std::unique_ptr<IcmpEcho> Open();
+    // One method only (tests force each in turn); null when it may not be opened.
+    static std::unique_ptr<IcmpEcho> OpenWith(Method method);
+    static std::unique_ptr<IcmpEcho> OpenPingSocket() { return OpenWith(Method::kPingSocket); }
+    static std::unique_ptr<IcmpEcho> OpenRawSocket() { return OpenWith(Method::kRawSocket); }
     ~IcmpEcho();
     IcmpEcho(const IcmpEcho&) = delete;
     IcmpEcho& operator=(const IcmpEcho&) = delete;

@@ -178,6 +178,31 @@ TEST(PingThreadTest, WithoutIcmpAnAddressPingIsAUdpProbeWhoseAnswerTheReceiverPo
     net::CloseSocket(peer);
 }
 
+TEST(PingThreadTest, EachIcmpMethodTheMachineAllowsTimesAnAddressPing)
+{
+    struct Case {
+        const char* name;
+        std::unique_ptr<net::IcmpEcho> (*opener)();
+    };
+    const Case cases[] = {{"ping socket", &net::IcmpEcho::OpenPingSocket}, {"raw socket", &net::IcmpEcho::OpenRawSocket}};
+    int tried = 0;
+    for (const Case& c : cases) {
+        if (!c.opener()) continue;
+        ++tried;
+        const uint32_t address = Address(TestLoopbackAddress());
+        CPingThread thread(nullptr, c.opener);
+        ASSERT_TRUE(thread.Start()) << c.name;
+        thread.PostRequest(CPingThread::kPingBase + 5, address, 0, nullptr);
+        std::optional<CWorkerThread::Result> result;
+        ASSERT_TRUE(WaitUntil([&] { return (result = thread.TakeResult()).has_value(); })) << c.name;
+        thread.Stop();
+        EXPECT_EQ(result->kind, CPingThread::kPingBase + 5) << c.name;
+        EXPECT_EQ(result->value, address) << c.name;
+        EXPECT_LT(result->result, 1000u) << c.name;
+    }
+    if (tried == 0) GTEST_SKIP() << "no ICMP socket may be opened here";
+}
+
 class ServerSearchTest : public ::testing::Test {
 protected:
     void SetUp() override
