@@ -11,7 +11,6 @@
 #include "game/shell/screen_mode.h"
 #include "game/shell/setup_options.h"
 #include "game/shell/shell.h"
-#include "game/shell/shell_stand_ins.h"
 #include "game/sound/music.h"
 #include "game/sound/sound_system.h"
 #include "platform/input/key_codes.h"

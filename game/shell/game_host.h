@@ -62,6 +62,9 @@ public:
     FrameState Frame() const;
 
     int framesPresented = 0;
+    // Set by tests of the start-up failure path, which a single-player start never takes: the
+    // next game start is refused, as a network start without its session is.
+    bool refuseNextStart = false;
     // Size of the map the running game last loaded.
     uint32_t mapWidth = 0;
     uint32_t mapHeight = 0;

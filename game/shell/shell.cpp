@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "game/menus/front_end.h"
 #include "game/online/tavo_library.h"
@@ -469,7 +470,8 @@ int StartGame(uint8_t mode, uint32_t argument)
     std::unique_ptr<NetTransport> transport;
     if (mode == kMenuNetworkGame && g_handedTransport)
         transport = std::make_unique<DplayNetTransport>(std::move(g_handedTransport));
-    if (standin::TakeSessionStartFailure() || !g_session->Start(mode, argument, std::move(transport))) return 0;
+    if (std::exchange(g_gameHost.refuseNextStart, false)) return 0;
+    if (!g_session->Start(mode, argument, std::move(transport))) return 0;
     if (mode == kMenuNetworkGame)
         Trace("game mode=2 local=%u mission=%u tick=%u", unsigned(g_session->localPlayer()),
               unsigned(g_lanSlotTable.mission), unsigned(g_session->tick()));

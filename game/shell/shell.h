@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/shell_stand_ins.h"
 #include "platform/display/display_backend.h"
 #include "platform/display/main_window.h"
 #include "sys/sys_display.h"

@@ -49,7 +49,7 @@ protected:
         setenv("HEARTHMOOR_BACKEND", "headless", 1);
         os::SetCurrentClock(&clock_);
         platform::ClearWindowEvents();
-        standin::ClearRecords();
+        g_gameHost.refuseNextStart = false;
         g_gameHost.framesPresented = 0;
         g_gameHost.mapWidth = g_gameHost.mapHeight = 0;
         g_appState = kAppBetweenSessions;
@@ -226,7 +226,7 @@ TEST_F(ShellRun, AudioFailureEndsStartUpWithMinusOne)
 
 TEST_F(ShellRun, FailedGameStartShutsDownOnceAndExitsWithOne)
 {
-    standin::FailNextSessionStart();
+    g_gameHost.refuseNextStart = true;
     EXPECT_EQ(WinMain(), kExitNoWindowOrGame);
     // The window's destroy path ran ShutdownSystems a second time, which did nothing.
     EXPECT_EQ(Count("Close"), 1);
@@ -265,7 +265,7 @@ TEST_F(ShellRun, LeftMissionPlaysTheDefeatVideoAndReturnsToTheMenus)
                                                               "SampleAlloc -2 17640 0x48 11025 255 128 1",
                                                               "SampleAlloc -2 66150 0x30 22050 255 128 1",
                                                               "SampleAlloc -2 44100 0x30 22050 255 128 1"}));
-    // The second menu phase opens on the defeat page (and the stand-in quits from it).
+    // The second menu phase opens on the defeat page, and the run ends there.
     EXPECT_EQ(g_app.lastGame.mission, 1u);
     EXPECT_FALSE(g_session->active());
     EXPECT_EQ(Count("Close"), 1);

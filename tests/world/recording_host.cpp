@@ -1,15 +1,7 @@
 #include "tests/world/recording_host.h"
 
-#include "world/manager_standins.h"
 
 #include <filesystem>
-
-RecordingHost::RecordingHost() { standin::g_log = &trace; }
-
-RecordingHost::~RecordingHost()
-{
-    if (standin::g_log == &trace) standin::g_log = nullptr;
-}
 
 void RecordingHost::LoadInterfaceResources()
 {
@@ -50,7 +42,11 @@ void RecordingHost::MusicFadeOut() { trace.push_back("Host::MusicFadeOut"); }
 
 void RecordingHost::EndGame() { trace.push_back("Host::EndGame"); }
 
-void RecordingHost::ReapFinishedSounds() { trace.push_back("SoundSystem::ReapFinished"); }
+void RecordingHost::ReapFinishedSounds()
+{
+    trace.push_back("SoundSystem::ReapFinished");
+    if (onCall) onCall(trace.back());
+}
 
 void RecordingHost::PlaySound(uint8_t sound) { trace.push_back("Sound " + std::to_string(sound)); }
 
@@ -74,7 +70,11 @@ const char* RecordingHost::Text(uint16_t id)
 
 void RecordingHost::RefreshMessageButtons() { trace.push_back("Host::RefreshMessageButtons"); }
 
-void RecordingHost::RefreshPlayerLabels() { trace.push_back("Host::RefreshPlayerLabels"); }
+void RecordingHost::RefreshPlayerLabels()
+{
+    trace.push_back("Host::RefreshPlayerLabels");
+    if (onCall) onCall(trace.back());
+}
 
 void RecordingHost::TerrainViewRedrawAll() { trace.push_back("TerrainView::RedrawAll"); }
 

@@ -1,20 +1,21 @@
 #pragma once
-// A world host that writes every call into a trace (shared with the manager stand-ins) and
+// A world host that writes every call into a trace and
 // answers from fields a test sets.
 
 #include "game/resources/sprite_list.h"
 #include "world/host.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class RecordingHost final : public WorldHost {
 public:
-    RecordingHost();
-    ~RecordingHost() override;
-
     std::vector<std::string> trace;
+    // Told of the tick's start (finished sounds freed) and of the player labels being refreshed
+    // (which an alliance command does after the moving things ticked), so a test can act there.
+    std::function<void(const std::string&)> onCall;
     // Calls that happen on every pass or tick are left out unless asked for.
     bool tracePasses = false;
 

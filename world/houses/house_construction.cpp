@@ -10,7 +10,6 @@
 #include "world/houses/house_types.h"
 #include "world/houses/plan_pool.h"
 #include "world/houses/transport_job_pool.h"
-#include "world/manager_standins.h"
 #include "world/map/terrain_editor.h"
 #include "world/players/player_stats.h"
 #include "world/units/unit_helpers.h"

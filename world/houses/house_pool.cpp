@@ -8,7 +8,7 @@
 #include "world/core/game_random.h"
 #include "world/session/game_session.h"
 #include "world/houses/house_types.h"
-#include "world/manager_standins.h"
+#include "world/players/player_stats.h"
 #include "world/houses/special_houses.h"
 #include "world/map/map_cursor.h"
 #include "world/units/group_pool.h"
@@ -412,7 +412,7 @@ uint16_t HousePool::Alloc(uint8_t x, uint8_t y, uint8_t type, uint8_t owner)
     h.queue = 0xFFFF;
     h.occupants = 0xFFFF;
     if (Tile* anchor = MapTile(x, y)) anchor->house = id;
-    standin::PlayerStatsSiteStarted(owner, type);
+    if (g_playerStats) g_playerStats->SiteStarted(owner, type);
     return id;
 }
 
@@ -462,8 +462,10 @@ uint16_t HousePool::PlaceHouse(uint8_t x, uint8_t y, uint8_t type, uint8_t owner
         SYS_RECT r = RectAround(x, y, Footprint::kAnchor + 2, Footprint::kSize + 4);
         g_terrainMap->RecomputeArea(&r, owner);
     }
-    standin::PlayerStatsHouseBuilt(owner, type);
-    standin::PlayerStatsSiteRemoved(owner, type);
+    if (g_playerStats) {
+        g_playerStats->HouseBuilt(owner, type);
+        g_playerStats->SiteRemoved(owner, type);
+    }
     TellComputerOwner(h);
     uint8_t px, py;
     h.PlanPoint(&px, &py);
@@ -476,9 +478,9 @@ uint16_t HousePool::Release(uint16_t id)
     const House* h = GetUsed(id);
     if (!h) return kNoHouse;
     if (h->IsFinished()) {
-        standin::PlayerStatsHouseRemoved(h->owner, h->type);
+        if (g_playerStats) g_playerStats->HouseRemoved(h->owner, h->type);
     } else {
-        standin::PlayerStatsSiteRemoved(h->owner, h->type);
+        if (g_playerStats) g_playerStats->SiteRemoved(h->owner, h->type);
     }
     FreeSiteImage(id);
     pool_.Release(id);

@@ -5,7 +5,6 @@
 #include "world/session/game_session.h"
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
-#include "world/manager_standins.h"
 #include "world/map/map_search.h"
 #include "world/units/route_pool.h"
 #include "world/map/terrain_map.h"

@@ -3,7 +3,6 @@
 #include "world/session/lan_slot_table.h"
 
 #include "world/session/game_session.h"
-#include "world/manager_standins.h"
 #include "world/mission/mission_keywords.h"
 #include "sys/sys_file.h"
 

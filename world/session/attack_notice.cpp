@@ -3,7 +3,6 @@
 #include "world/core/distance.h"
 #include "world/session/game_session.h"
 #include "world/map/terrain_map.h"
-#include "world/manager_standins.h"
 #include "world/core/presentation_random.h"
 
 

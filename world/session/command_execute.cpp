@@ -10,7 +10,6 @@
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
 #include "world/houses/special_houses.h"
-#include "world/manager_standins.h"
 #include "world/houses/plan_pool.h"
 #include "world/houses/store_pool.h"
 #include "world/map/terrain_map.h"

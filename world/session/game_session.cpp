@@ -1,5 +1,6 @@
 #include "world/session/game_session.h"
 #include "world/units/group_pool.h"
+#include "world/houses/house_pool.h"
 #include "world/units/projectile_pool.h"
 #include "world/units/unit_pool.h"
 
@@ -12,7 +13,6 @@
 #include "world/map/terrain_map.h"
 #include "world/map/terrain_patterns.h"
 #include "sys/sys_file.h"
-#include "world/manager_standins.h"
 #include "world/session/message_log.h"
 #include "world/world.h"
 #include "platform/os/clock.h"
@@ -248,11 +248,11 @@ uint8_t GameSession::Tick()
     if (g_projectilePool) g_projectilePool->Tick();
     if (g_unitPool) g_unitPool->Tick();
     if (g_groupPool) g_groupPool->Tick();
-    standin::HousesTickSounds();
+    if (g_housePool) g_housePool->TickSounds();
     if (uint8_t left = RunCommands()) return left;
     switch (h.tick % 10) {
     case 0:
-        standin::HousesTick();
+        if (g_housePool) g_housePool->Tick();
         break;
     case 3:
         if (!network()) {

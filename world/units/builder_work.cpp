@@ -8,7 +8,6 @@
 #include "world/houses/house_types.h"
 #include "world/houses/plan_pool.h"
 #include "world/houses/transport_job_pool.h"
-#include "world/manager_standins.h"
 #include "world/map/map_search.h"
 #include "world/map/terrain_editor.h"
 #include "world/units/unit_helpers.h"

@@ -9,7 +9,6 @@
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
 #include "world/houses/plan_pool.h"
-#include "world/manager_standins.h"
 #include "world/map/terrain_patterns.h"
 #include "world/units/group_pool.h"
 #include "world/units/unit_helpers.h"

@@ -16,9 +16,9 @@
 #include "world/units/group_pool.h"
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
-#include "world/manager_standins.h"
 #include "world/session/message_log.h"
 #include "world/houses/plan_pool.h"
+#include "world/players/player_stats.h"
 #include "world/units/route_pool.h"
 #include "world/houses/store_pool.h"
 #include "world/map/terrain_editor.h"
@@ -77,6 +77,7 @@ protected:
         g_storePool = &stores;
         g_transportJobPool = &jobs;
         g_planPool = &plans;
+        g_playerStats = &stats;
         host.trace.clear();
     }
 
@@ -90,6 +91,7 @@ protected:
         g_storePool = nullptr;
         g_transportJobPool = nullptr;
         g_planPool = nullptr;
+        g_playerStats = nullptr;
         g_gameRandom = nullptr;
         g_messageLog = nullptr;
         messages.Free();
@@ -240,5 +242,6 @@ protected:
     StorePool stores;
     TransportJobPool jobs;
     PlanPool plans;
+    PlayerStats stats;
     TerrainEditor editor;  // in g_terrainEditor only where a test asks for it
 };

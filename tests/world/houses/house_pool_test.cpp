@@ -34,7 +34,8 @@ TEST_F(HousePoolTest, AllocStartsFromZeroWithTheNoneValues)
     EXPECT_EQ(+h.acceptsDeliveries, 0);
     for (uint8_t b : h.typeArea) EXPECT_EQ(+b, 0);
     EXPECT_EQ(+map->Tile(12, kRow)->house, id);
-    EXPECT_TRUE(Traced("PlayerStats::SiteStarted 1,2"));
+    EXPECT_EQ(+stats.Get(1)->sites[2], 1) << "the site is counted";
+    EXPECT_EQ(+stats.Get(1)->sitesTotal, 1);
 
     EXPECT_EQ(houses.Alloc(20, kRow, HouseTypes::kTypes, 0), kNoHouse) << "type past the table";
     EXPECT_EQ(houses.Alloc(20, kRow, kProducer, 8), kNoHouse) << "owner past the players";
@@ -90,7 +91,8 @@ TEST_F(HousePoolTest, PlaceHouseFinishesAtOnceByWorker)
             demanded = demanded || (j.kind == JobKind::kDemand && j.destination == id);
         }
         EXPECT_EQ(demanded, c.demand);
-        EXPECT_TRUE(Traced("PlayerStats::HouseBuilt 0," + std::to_string(c.type)));
+        EXPECT_EQ(+stats.Get(0)->houses[c.type], 1) << "the house is counted";
+        EXPECT_EQ(+stats.Get(0)->sites[c.type], 0) << "and its site no longer";
         EXPECT_TRUE(map->Tile(x, kRow)->HasRoad()) << "a road laid at the plan point";
         x = uint8_t(x + 4);
     }
@@ -438,6 +440,7 @@ TEST_F(HousePoolTest, DestroyingAFinishedHouseLeavesRubbleAndPutsItsUnitsOutside
     ASSERT_EQ(CountAround(20, IsRubble), 0);
     map->Tile(19, kRow)->SetOverlayKind(Overlay::kSiteGround);  // kept unless the site ground is taken
 
+    const int housesBefore = stats.Get(0)->houses[2];
     houses.Destroy(id);
     EXPECT_EQ(houses.GetUsed(id), nullptr);
     EXPECT_EQ(+map->Tile(20, kRow)->house, Tile::kNone);
@@ -445,7 +448,7 @@ TEST_F(HousePoolTest, DestroyingAFinishedHouseLeavesRubbleAndPutsItsUnitsOutside
     EXPECT_EQ(CountAround(20, IsSiteGround), 1) << "no site ground removed";
     EXPECT_EQ(CountAround(20, IsHouse), 0) << "house tiles cleared";
     EXPECT_TRUE(Traced("SoundAt 70,20,20"));
-    EXPECT_TRUE(Traced("PlayerStats::HouseRemoved 0,2"));
+    EXPECT_EQ(+stats.Get(0)->houses[2], housesBefore - 1) << "no longer counted";
     for (uint16_t u : {inside1, inside2, queued}) {
         ASSERT_NE(units.GetUsed(u), nullptr) << "unit " << u;
         EXPECT_EQ(+units.Get(u)->action, kActionIdle);
@@ -470,7 +473,8 @@ TEST_F(HousePoolTest, DestroyingASiteRemovesItsGroundAndImageWithoutRubble)
     EXPECT_EQ(houses.SiteImage(id), nullptr);
     EXPECT_EQ(CountAround(20, IsSiteGround), 0) << "the site ground is taken";
     EXPECT_EQ(CountAround(20, IsRubble), 0) << "a site leaves no rubble";
-    EXPECT_TRUE(Traced("PlayerStats::SiteRemoved 0,5"));
+    EXPECT_EQ(+stats.Get(0)->sites[5], 0) << "no longer counted";
+    EXPECT_EQ(+stats.Get(0)->sitesTotal, 0);
     houses.Destroy(id);  // a free record: nothing
 }
 

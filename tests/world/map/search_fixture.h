@@ -9,7 +9,6 @@
 #include "tests/world/map/terrain_fixture.h"
 #include "world/session/game_session.h"
 #include "world/houses/house_types.h"
-#include "world/manager_standins.h"
 #include "world/units/unit_pool.h"
 #include "world/units/unit_types.h"
 

@@ -4,7 +4,6 @@
 
 #include "tests/world/recording_host.h"
 #include "platform/os/clock.h"
-#include "world/manager_standins.h"
 #include "world/mission/mission_loader.h"
 #include "world/session/game_session.h"
 

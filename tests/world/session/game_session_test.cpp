@@ -1,5 +1,6 @@
 #include "tests/world/session/session_fixture.h"
 #include "world/units/group_pool.h"
+#include "world/houses/house_pool.h"
 
 #include "tests/support/temp_dir.h"
 #include "sys/byte_io.h"
@@ -34,13 +35,10 @@ std::vector<Lines> Ticks(const Lines& trace)
     return ticks;
 }
 
-Lines ExpectedTick(uint32_t tick, bool withCommand)
+Lines ExpectedTick(bool withCommand)
 {
-    Lines l = {"SoundSystem::ReapFinished", "HousePool::TickSounds"};
+    Lines l = {"SoundSystem::ReapFinished"};
     if (withCommand) l.push_back("Host::RefreshPlayerLabels");  // an alliance of the local player
-    switch (tick % 10) {
-    case 0: l.push_back("HousePool::Tick"); break;
-    }
     return l;
 }
 
@@ -60,15 +58,21 @@ TEST_F(SessionTest, EveryTickCallsTheManagersInOrderWithTheResidueWork)
 {
     g_session->player(1).computer = 1;
     g_session->ai[1] = Ai::InitForMission(1);
-    std::vector<Lines> ticks;
+    // A barracks waiting for its worker starts working at the house tick, which runs at residue 0.
+    ASSERT_NE(g_housePool, nullptr);
+    uint16_t barracks = 0xFFFF;
+    for (uint8_t x = 2; x < 60 && barracks == 0xFFFF; ++x) barracks = g_housePool->Alloc(x, 2, HouseKind::kBarracks, 0);
+    ASSERT_NE(barracks, 0xFFFF);
     for (uint32_t t = 1; t <= 130; ++t) {
         bool command = t % 7 == 0;
         if (command) queue().Push(0, 28, 1, t % 2);
+        g_housePool->Get(barracks)->SetState(HouseState::kWaitingForWorker);
         host.trace.clear();
         ASSERT_EQ(Pass(), GameSession::kGoOn);
         std::vector<Lines> one = Ticks(host.trace);
         ASSERT_EQ(one.size(), 1u) << "tick " << t;
-        EXPECT_EQ(one[0], ExpectedTick(t, command)) << "tick " << t;
+        EXPECT_EQ(one[0], ExpectedTick(command)) << "tick " << t;
+        EXPECT_EQ(g_housePool->Get(barracks)->state == HouseState::kWorking, t % 10 == 0) << "tick " << t;
     }
     EXPECT_EQ(g_session->tick(), 130u);
     // Thirteen passes at residue 3; the army steps at every third of them.
@@ -92,15 +96,16 @@ TEST_F(SessionTest, MissilesThenUnitsThenGroupsBeforeTheHouses)
     Group& group = *g_groupPool->Get(g_unitPool->Get(soldier)->GroupId());
     group.Walk(40, 30, kKeepFacing);
     std::vector<std::string> seen;
-    standin::g_onCall = [&](const std::string& line) {
-        if (line != "HousePool::TickSounds") return;
+    queue().Push(0, 28, 1, 1);  // refreshes the labels after the moving things ticked
+    host.onCall = [&](const std::string& line) {
+        if (line != "Host::RefreshPlayerLabels") return;
         const Unit* v = g_unitPool->GetUsed(victim);
         seen.push_back(!v ? "victim removed" : v->action == kActionDying && v->frame > 0 ? "victim dying" : "victim untouched");
         const Unit& s = *g_unitPool->Get(soldier);
         seen.push_back(s.action != kActionWalk ? "no walk" : s.stepLeft == 0 && s.x == 30 ? "walk taken" : "walk stepped");
     };
     Pass();
-    standin::g_onCall = nullptr;
+    host.onCall = nullptr;
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_NE(seen[0], "victim untouched") << "the unit tick ran before the stone fell";
     EXPECT_EQ(seen[1], "walk taken");
@@ -145,7 +150,7 @@ TEST_F(SessionTest, FastSpeedRunsFiveTicksThenRedrawsTheTerrainView)
     std::vector<Lines> ticks = Ticks(host.trace);
     ASSERT_EQ(ticks.size(), 5u);
     for (uint32_t t = 1; t <= 5; ++t) {
-        Lines expected = ExpectedTick(t, false);
+        Lines expected = ExpectedTick(false);
         if (t == 5) expected.push_back("TerrainView::RedrawAll");
         EXPECT_EQ(ticks[t - 1], expected);
     }
@@ -548,20 +553,22 @@ TEST_F(SessionTest, RedrawMarksClearFirstAndSpreadLast)
     ASSERT_NE(g_terrainMap, nullptr);
     auto mark = [](uint8_t x, uint8_t y) { return +g_terrainMap->Tile(x, y)->redraw; };
     std::vector<std::string> problems;
-    standin::g_onCall = [&](const std::string& line) {
-        if (line != "HousePool::TickSounds") return;
+    host.onCall = [&](const std::string& line) {
+        if (line != "Host::RefreshPlayerLabels") return;
         // The marks of the last pass were cleared, and nothing spread yet.
         if (mark(9, 10) || mark(10, 10)) problems.push_back("not cleared, or spread before the tick's work");
         g_terrainMap->Tile(10, 10)->SetRedraw(2);
     };
+    queue().Push(0, 28, 1, 1);  // the labels are refreshed after the moving things ticked
     Pass();
     EXPECT_EQ(mark(10, 10), 4);
     EXPECT_EQ(mark(9, 10), 4);
     EXPECT_EQ(mark(9, 9), 4);
     EXPECT_EQ(mark(10, 9), 4);
     EXPECT_EQ(mark(11, 10), 0) << "marks spread towards lower tiles only";
+    queue().Push(0, 28, 1, 0);
     Pass();
-    standin::g_onCall = nullptr;
+    host.onCall = nullptr;
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 

@@ -6,7 +6,6 @@
 #include "tests/world/recording_host.h"
 #include "world/session/command_queue.h"
 #include "world/session/game_session.h"
-#include "world/manager_standins.h"
 #include "world/session/lan_slot_table.h"
 #include "platform/dplay/loopback_hub.h"
 #include "platform/dplay/provider_registry.h"

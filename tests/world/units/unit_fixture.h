@@ -11,7 +11,6 @@
 
 #include "tests/world/world_invariants.h"
 #include "world/units/group_pool.h"
-#include "world/manager_standins.h"
 #include "world/map/map_cursor.h"
 #include "world/units/route_pool.h"
 #include "world/map/terrain_map.h"
@@ -26,7 +25,6 @@ protected:
 
     void SetUp() override
     {
-        standin::g_log = &log;
         UnitTypes::StaticInit();
         for (uint8_t t = 0; t < UnitTypes::kTypes; ++t) {
             UnitType* type = UnitTypes::Edit(t);
@@ -63,7 +61,6 @@ protected:
         g_terrainMap = nullptr;
         g_mapCursor = nullptr;
         g_transportJobPool = nullptr;  // a test may have lent one of its own
-        standin::g_log = nullptr;
         UnitTypes::StaticInit();
     }
 
@@ -74,14 +71,6 @@ protected:
             units.Tick();
             CheckInvariants();
         }
-    }
-
-    bool Logged(const std::string& line) const
-    {
-        for (const std::string& l : log) {
-            if (l == line) return true;
-        }
-        return false;
     }
 
     // Every unit on the map stands on its tile (or shares a tile that another unit
@@ -144,7 +133,6 @@ protected:
     }
 
     uint32_t groupCapacity = GroupPool::kCapacity;
-    std::vector<std::string> log;
     std::unique_ptr<TerrainMap> map;
     std::unique_ptr<MapCursor> cursor;
     UnitPool units;

@@ -116,7 +116,7 @@ TEST_F(UnitPoolTest, CreateRefusesWhatIsNoUnit)
         EXPECT_EQ(units.Create(c.type, c.owner, c.x, c.y), kNoUnit) << c.name;
     }
     EXPECT_EQ(units.pool().count(), 0u);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(+stats.Get(0)->unitsTotal, 0) << "nothing counted";
 }
 
 TEST_F(UnitPoolTest, FullPoolRefusesAndChangesNothing)
@@ -153,7 +153,6 @@ TEST_F(FullGroupPool, SoldierJoinsTheFirstGroupOfItsKindWithRoom)
     CheckInvariants();
 
     // No pole group at all: the soldier is deleted again, nothing left behind.
-    log.clear();
     EXPECT_EQ(units.Create(19, 0, 5, 1), kNoUnit);
     EXPECT_EQ(+map->Tile(5, 1)->unit, kNoUnit);
     EXPECT_EQ(+stats.Get(0)->unitsTotal, 3) << "counted and uncounted again";

@@ -87,7 +87,6 @@ TEST_F(UnitRemove, WalkingCarrierFreesItsRouteAndReopensItsJob)
     u.SetU8At(UnitField::kCarriedWare, 4);
     u.home = home;
     Tick();
-    log.clear();
     EXPECT_EQ(units.Remove(id), kNoUnit);
     EXPECT_EQ(routes.pool().count(), 0u);
     EXPECT_EQ(+jobs.Get(job)->state, JobState::kNoSource) << "the job is open again";
@@ -324,7 +323,6 @@ TEST_F(UnitRemove, AnimalsAreOnlyDeleted)
     const uint16_t id = units.Create(30, 0, 2, 2);
     const uint16_t tower = MakeHouse(17, 1);
     houses.Get(tower)->SetU16At(House::kTypeAreaStart, id);
-    log.clear();
     units.Remove(id);
     EXPECT_EQ(units.GetUsed(id), nullptr);
     EXPECT_EQ(houses.Get(tower)->TowerTarget(), id) << "towers are not told of animals";
