@@ -39,6 +39,29 @@ bool StartMission(uint32_t mission)
     return g_missionLoader->LoadFile(MissionLoader::SinglePlayerFile(mission).c_str());
 }
 
+std::vector<uint8_t> StartedMissionBytes()
+{
+    if (!StartMission(1)) {
+        std::fprintf(stderr, "mission 1 did not start\n");
+        std::exit(2);
+    }
+    RunTicks(10);
+    return g_session->SaveBytes();
+}
+
+void RunMissionOnTable(TableRead when, const std::function<void()>& read)
+{
+    if (when == TableRead::kAfterMission) {
+        if (!StartMission(1)) return;
+        read();
+    } else {
+        g_session->Start(kModeSingle, 1);
+        read();
+        if (!g_missionLoader->LoadFile(MissionLoader::SinglePlayerFile(1).c_str())) return;
+    }
+    RunTicks(30);
+}
+
 void RunTicks(int ticks)
 {
     static os::VirtualClock clock(0, os::VirtualClock::Mode::Manual);

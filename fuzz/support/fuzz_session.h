@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -16,6 +18,16 @@ void StartQuietSession();
 
 // Starts single-player mission N as the menus do; false when its script is refused.
 bool StartMission(uint32_t mission);
+
+// Mission 1 started and run 10 ticks, as saved-game bytes: where the network readers begin
+// every input. Ends the program when the mission does not start.
+std::vector<uint8_t> StartedMissionBytes();
+
+// When a definition table is read over the one the game loaded: after a started mission read
+// its own (unit.dat, houses.dat), or after the session start and before the script runs
+// (mapelem.dat, pattern.dat). Mission 1 then ticks on the read table.
+enum class TableRead { kAfterMission, kBeforeScript };
+void RunMissionOnTable(TableRead when, const std::function<void()>& read);
 
 // Runs the session's main step the given number of times, each a tick later on a virtual clock.
 void RunTicks(int ticks);

@@ -21,12 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::EnterDataSet();
     fuzz::StartQuietSession();
-    if (!fuzz::StartMission(1)) {
-        std::fprintf(stderr, "mission 1 did not start\n");
-        std::exit(2);
-    }
-    fuzz::RunTicks(10);
-    g_start = g_session->SaveBytes();
+    g_start = fuzz::StartedMissionBytes();
     return 0;
 }
 

@@ -1,12 +1,9 @@
 // unit.dat read over the table a started mission loaded, then the mission ticked on it.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "fuzz/support/fuzz_session.h"
 #include "world/units/unit_types.h"
-#include "world/mission/mission_loader.h"
-#include "world/session/game_session.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -17,8 +14,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!fuzz::StartMission(1)) return 0;
-    UnitTypes::ReadBytes(data, size);
-    fuzz::RunTicks(30);
+    fuzz::RunMissionOnTable(fuzz::TableRead::kAfterMission, [&] { UnitTypes::ReadBytes(data, size); });
     return 0;
 }
