@@ -47,6 +47,14 @@ int OpenStream(const std::string& disk, AVMediaType type, FormatPtr& format, AVC
     int rc = avformat_open_input(&raw, disk.c_str(), nullptr, nullptr);
     if (rc < 0) return FailCode(why, "cannot open the file", rc), -1;
     format.reset(raw);
+    // Probing opens the decoders, which size their buffers by the header: refuse a picture
+    // too large before any of them is opened.
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVCodecParameters* p = raw->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && (p->width > kMaxSize || p->height > kMaxSize)) {
+            return Fail(why, "frame size out of bounds"), -1;
+        }
+    }
     rc = avformat_find_stream_info(raw, nullptr);
     if (rc < 0) return FailCode(why, "cannot read the streams", rc), -1;
     const AVCodec* decoder = nullptr;

@@ -125,6 +125,8 @@ TEST(VideoFile, RefusesWhatIsNoVideoOrOutOfBounds)
         {dir.File("sound.avi"), "no video stream"},
         {too_wide, "frame size out of bounds"},
         {too_fast, "frame rate out of bounds"},
+        // A header claiming a 721536-pixel row: refused before the decoder sizes its buffers.
+        {std::string(HM_SOURCE_DIR) + "/tests/platform/fixtures/wide_zmbv.avi", "frame size out of bounds"},
     };
     for (const Case& c : cases) {
         std::string why;
