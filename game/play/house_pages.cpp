@@ -18,7 +18,7 @@
 #include "world/houses/house.h"
 #include "world/houses/house_types.h"
 #include "world/houses/store.h"
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "world/session/game_session.h"
 #include "world/session/goal.h"
 

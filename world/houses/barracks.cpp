@@ -1,7 +1,7 @@
 // The barracks: weapons delivered to it are stocked, and a recruit inside is turned into a
 // soldier in place when every weapon of the soldier's row is there.
 
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 
 #include <cstring>
 

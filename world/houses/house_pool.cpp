@@ -9,7 +9,7 @@
 #include "world/session/game_session.h"
 #include "world/houses/house_types.h"
 #include "world/players/player_stats.h"
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "world/map/map_cursor.h"
 #include "world/units/group_pool.h"
 #include "world/units/route_pool.h"

@@ -8,7 +8,7 @@
 #include "world/core/game_random.h"
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "world/map/map_search.h"
 #include "world/map/terrain_editor.h"
 #include "world/map/terrain_patterns.h"

@@ -1,7 +1,7 @@
 // The inn: hungry units that come to eat take a free seat, eat one ware of each food kind
 // they have not had yet, and leave when full or when nothing new is left.
 
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 // The school: a queue of unit types filled by the player, trained one at a time for one of
 // its first input ware each.
 
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"

@@ -1,7 +1,7 @@
 // The tower: it picks the first hostile unit around it and throws a stone at it for each
 // round of its production.
 
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 
 #include "world/map/map_search.h"
 #include "world/map/shape_mask.h"

@@ -1,6 +1,6 @@
 // The unit shop: soldiers of five types are sold for the shop's first input ware.
 
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 
 #include "world/core/game_random.h"
 #include "world/houses/house_types.h"

@@ -5,7 +5,7 @@
 #include "world/players/ai_world.h"
 #include "world/session/game_session.h"
 #include "world/session/player_block.h"
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "sys/byte_io.h"
 
 #include <cstring>

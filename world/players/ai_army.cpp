@@ -6,7 +6,7 @@
 
 #include "world/core/game_random.h"
 #include "world/houses/house_types.h"
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "world/map/map_search.h"
 #include "world/players/ai.h"
 #include "world/players/ai_world.h"

@@ -9,7 +9,7 @@
 #include "world/session/game_session.h"
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "world/houses/plan_pool.h"
 #include "world/houses/store_pool.h"
 #include "world/map/terrain_map.h"

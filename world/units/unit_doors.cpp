@@ -5,7 +5,7 @@
 
 #include "world/houses/house_pool.h"
 #include "world/houses/house_types.h"
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "world/houses/transport_job_pool.h"
 #include "world/units/group_pool.h"
 #include "world/units/unit_helpers.h"

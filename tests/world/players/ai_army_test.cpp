@@ -1,6 +1,6 @@
 #include "tests/world/players/ai_fixture.h"
 
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "world/units/group_pool.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "tests/world/units/town_fixture.h"
 
-#include "world/houses/special_houses.h"
+#include "world/houses/unit_houses.h"
 #include "world/map/shape_mask.h"
 #include "world/session/command_queue.h"
 #include "world/units/projectile_pool.h"
@@ -20,7 +20,7 @@ constexpr uint8_t kGold = 7;
 constexpr uint8_t kStone = 1;
 constexpr uint8_t kRecruit = 13;
 
-class SpecialHouses : public TownWorld {
+class UnitHouses : public TownWorld {
 protected:
     void SetUp() override
     {
@@ -62,7 +62,7 @@ protected:
     CommandQueue commands;
 };
 
-TEST_F(SpecialHouses, TheSchoolQueuesByCommandTrainsInOrderAndCancelsForItsGold)
+TEST_F(UnitHouses, TheSchoolQueuesByCommandTrainsInOrderAndCancelsForItsGold)
 {
     const uint16_t school = Place(kSchool, 30);
     House& h = *houses.Get(school);
@@ -105,7 +105,7 @@ TEST_F(SpecialHouses, TheSchoolQueuesByCommandTrainsInOrderAndCancelsForItsGold)
     EXPECT_EQ(+h.wares.inputStock[0], 1) << "a school not training gets nothing";
 }
 
-TEST_F(SpecialHouses, TrainFirstEligiblePicksTheFirstFinishedSchoolWithGoldNotTraining)
+TEST_F(UnitHouses, TrainFirstEligiblePicksTheFirstFinishedSchoolWithGoldNotTraining)
 {
     const uint16_t poor = Place(kSchool, 10);
     const uint16_t busy = Place(kSchool, 20);
@@ -123,7 +123,7 @@ TEST_F(SpecialHouses, TrainFirstEligiblePicksTheFirstFinishedSchoolWithGoldNotTr
     EXPECT_EQ(Queue(ready)[0], 9) << "no unit type 41";
 }
 
-TEST_F(SpecialHouses, EquippingTurnsTheRecruitIntoTheSoldierInPlace)
+TEST_F(UnitHouses, EquippingTurnsTheRecruitIntoTheSoldierInPlace)
 {
     const uint16_t barracks = Place(kBarracks, 30);
     House& h = *houses.Get(barracks);
@@ -155,7 +155,7 @@ TEST_F(SpecialHouses, EquippingTurnsTheRecruitIntoTheSoldierInPlace)
     EXPECT_TRUE(Traced("Sound 8"));
 }
 
-TEST_F(SpecialHouses, RecruitsAreCountedInAndEachHungryOneCountedOff)
+TEST_F(UnitHouses, RecruitsAreCountedInAndEachHungryOneCountedOff)
 {
     const uint16_t barracks = Place(kBarracks, 30);
     House& h = *houses.Get(barracks);
@@ -168,7 +168,7 @@ TEST_F(SpecialHouses, RecruitsAreCountedInAndEachHungryOneCountedOff)
     EXPECT_EQ(Barracks(h).Recruits(), 1) << "both hungry recruits left";
 }
 
-TEST_F(SpecialHouses, WeaponRowsDecideWhatCanBeEquipped)
+TEST_F(UnitHouses, WeaponRowsDecideWhatCanBeEquipped)
 {
     const uint16_t barracks = Place(kBarracks, 30);
     House& h = *houses.Get(barracks);
@@ -190,7 +190,7 @@ TEST_F(SpecialHouses, WeaponRowsDecideWhatCanBeEquipped)
     }
 }
 
-TEST_F(SpecialHouses, AnEquippedSoldierJoinsAGroupOfItsKindOrStaysGrouplessWhenThePoolIsFull)
+TEST_F(UnitHouses, AnEquippedSoldierJoinsAGroupOfItsKindOrStaysGrouplessWhenThePoolIsFull)
 {
     groups.FreeAll();
     ASSERT_TRUE(groups.Init(1));
@@ -209,7 +209,7 @@ TEST_F(SpecialHouses, AnEquippedSoldierJoinsAGroupOfItsKindOrStaysGrouplessWhenT
     EXPECT_EQ(+units.Get(second)->action, kActionInQueue);
 }
 
-TEST_F(SpecialHouses, ATowerWaitsWithoutTargetThenKillsWithOneStonePerShot)
+TEST_F(UnitHouses, ATowerWaitsWithoutTargetThenKillsWithOneStonePerShot)
 {
     if (host.sprites.Count() == 0) {
         ASSERT_EQ(host.sprites.Resize(600), 1);
@@ -248,7 +248,7 @@ TEST_F(SpecialHouses, ATowerWaitsWithoutTargetThenKillsWithOneStonePerShot)
     g_projectilePool = nullptr;
 }
 
-TEST_F(SpecialHouses, TheInnSeatsSixOfSevenFeedsEveryKindAndNeverSeatsItsKeeper)
+TEST_F(UnitHouses, TheInnSeatsSixOfSevenFeedsEveryKindAndNeverSeatsItsKeeper)
 {
     const uint16_t inn = Place(kInn, 30);
     House& h = *houses.Get(inn);
@@ -280,7 +280,7 @@ TEST_F(SpecialHouses, TheInnSeatsSixOfSevenFeedsEveryKindAndNeverSeatsItsKeeper)
     EXPECT_LE(+units.Get(keeper)->food, 200) << "the innkeeper eats nothing";
 }
 
-TEST_F(SpecialHouses, InnSeatStatesKeepTheirBitsApart)
+TEST_F(UnitHouses, InnSeatStatesKeepTheirBitsApart)
 {
     uint8_t s = Inn::WithEating(0, 2);
     EXPECT_EQ(Inn::Eating(s), 2);
@@ -297,7 +297,7 @@ TEST_F(SpecialHouses, InnSeatStatesKeepTheirBitsApart)
     for (const Food& f : foods) EXPECT_EQ(Inn::FoodKindOf(f.ware), f.kind) << +f.ware;
 }
 
-TEST_F(SpecialHouses, TheShopSellsItsFivePricedTypesAndNothingElse)
+TEST_F(UnitHouses, TheShopSellsItsFivePricedTypesAndNothingElse)
 {
     const uint16_t shop = Place(kShop, 30);
     House& h = *houses.Get(shop);
@@ -330,7 +330,7 @@ TEST_F(SpecialHouses, TheShopSellsItsFivePricedTypesAndNothingElse)
     EXPECT_EQ(Results(7), 4);
 }
 
-TEST_F(SpecialHouses, AWildWarriorMayComeAsAChampionButCostsFiveEitherWay)
+TEST_F(UnitHouses, AWildWarriorMayComeAsAChampionButCostsFiveEitherWay)
 {
     const uint16_t shop = Place(kShop, 30);
     House& h = *houses.Get(shop);
