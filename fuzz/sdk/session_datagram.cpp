@@ -11,6 +11,7 @@
 #include "sdk/src/base/dispatcher_pool.h"
 #include "sdk/src/session/datagram_codec.h"
 #include "sdk/src/session/tavo_game.h"
+#include "fuzz/support/approving_sink.h"
 #include "tavo/tavo.h"
 
 namespace {
@@ -19,32 +20,6 @@ constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint16_t kHostPort = 6112;
 constexpr uint16_t kMemberPort = 7000;
 constexpr uint16_t kStrangerPort = 7001;
-
-class ApprovingSink final : public ITavoGameSink {
-public:
-    void OnGamePropertyChanged(uint32_t, uint32_t) override {}
-    void OnPlayerPropertyChanged(uint32_t, uint32_t, uint32_t) override {}
-    void OnGroupPropertyChanged(uint32_t, uint32_t, uint32_t) override {}
-    void OnPrivateChat(uint32_t, const char*) override {}
-    void OnGroupChat(uint32_t, const char*) override {}
-    void OnGameChat(uint32_t, const char*) override {}
-    void OnSessionClosed(uint32_t, uint32_t) override {}
-    void OnGameStarted() override {}
-    void OnPlayerLeft(uint32_t, uint32_t, uint32_t) override {}
-    void OnPlayerJoined(uint32_t, const char*) override {}
-    void OnJoinAccepted(uint32_t) override {}
-    void OnJoinRefused(uint32_t) override {}
-    uint32_t ApproveJoin(const char*, uint32_t) override { return 1; }
-    void OnEnumPlayer(uint32_t) override {}
-    void OnGameData(uint32_t, uint32_t, const void*, uint32_t) override {}
-    void OnGroupData(uint32_t, uint32_t, uint32_t, const void*, uint32_t) override {}
-    void OnPrivateData(uint32_t, uint32_t, const void*, uint32_t) override {}
-    void OnFileOffered(uint32_t, const char*, uint32_t) override {}
-    void OnFileRequested(uint32_t, const char*) override {}
-    void OnFileTransferNotice(uint32_t, uint32_t, const char*) override {}
-    void OnFileTransferStatus(uint32_t, uint32_t, const char*, uint32_t) override {}
-    void OnFileTransferResult(uint32_t, uint32_t, const char*, uint32_t) override {}
-};
 
 std::vector<uint8_t> JoinRequest()
 {
@@ -65,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Events are dropped: the dispatcher is never started.
     static CDispatcherPool dispatcher;
-    static ApprovingSink sink;
+    static fuzz::ApprovingSink sink;
     static const std::vector<uint8_t> join = JoinRequest();
     os::VirtualClock clock(1000, os::VirtualClock::Mode::Manual);
     auto discard = [](const uint8_t*, size_t, uint32_t, uint16_t) { return true; };

@@ -23,6 +23,7 @@
 #include "sdk/src/base/dispatcher_pool.h"
 #include "sdk/src/session/datagram_codec.h"
 #include "sdk/src/session/tavo_game.h"
+#include "fuzz/support/approving_sink.h"
 #include "tavo/tavo.h"
 
 namespace {
@@ -31,32 +32,6 @@ constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint32_t kSessionId = 0x5E55;
 constexpr uint16_t kPorts[] = {6112, 7000, 7002, 7009};  // host, member A, member B, a stranger
 constexpr size_t kMaxDeliveries = 400;
-
-class ApprovingSink final : public ITavoGameSink {
-public:
-    void OnGamePropertyChanged(uint32_t, uint32_t) override {}
-    void OnPlayerPropertyChanged(uint32_t, uint32_t, uint32_t) override {}
-    void OnGroupPropertyChanged(uint32_t, uint32_t, uint32_t) override {}
-    void OnPrivateChat(uint32_t, const char*) override {}
-    void OnGroupChat(uint32_t, const char*) override {}
-    void OnGameChat(uint32_t, const char*) override {}
-    void OnSessionClosed(uint32_t, uint32_t) override {}
-    void OnGameStarted() override {}
-    void OnPlayerLeft(uint32_t, uint32_t, uint32_t) override {}
-    void OnPlayerJoined(uint32_t, const char*) override {}
-    void OnJoinAccepted(uint32_t) override {}
-    void OnJoinRefused(uint32_t) override {}
-    uint32_t ApproveJoin(const char*, uint32_t) override { return 1; }
-    void OnEnumPlayer(uint32_t) override {}
-    void OnGameData(uint32_t, uint32_t, const void*, uint32_t) override {}
-    void OnGroupData(uint32_t, uint32_t, uint32_t, const void*, uint32_t) override {}
-    void OnPrivateData(uint32_t, uint32_t, const void*, uint32_t) override {}
-    void OnFileOffered(uint32_t, const char*, uint32_t) override {}
-    void OnFileRequested(uint32_t, const char*) override {}
-    void OnFileTransferNotice(uint32_t, uint32_t, const char*) override {}
-    void OnFileTransferStatus(uint32_t, uint32_t, const char*, uint32_t) override {}
-    void OnFileTransferResult(uint32_t, uint32_t, const char*, uint32_t) override {}
-};
 
 struct Datagram {
     uint16_t from;
@@ -101,7 +76,7 @@ public:
 private:
     // Events are dropped: the dispatcher is never started.
     CDispatcherPool dispatcher_;
-    ApprovingSink sink_;
+    fuzz::ApprovingSink sink_;
     std::deque<Datagram> queue_;
 };
 
