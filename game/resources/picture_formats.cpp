@@ -156,8 +156,13 @@ uint8_t IffChunks::Compression() const { return bmhd[18]; }
 
 const uint8_t* FindIffChunk(const uint8_t* buffer, size_t size, const char* tag)
 {
-    for (size_t p = 0; p + 4 <= size; ++p)
-        if (std::memcmp(buffer + p, tag, 4) == 0) return buffer + p;
+    // One pass over the bytes, without a call per place: files of a few hundred KB are searched
+    // three times on every load.
+    const uint8_t t0 = uint8_t(tag[0]), t1 = uint8_t(tag[1]), t2 = uint8_t(tag[2]), t3 = uint8_t(tag[3]);
+    for (size_t p = 0; p + 4 <= size; ++p) {
+        const uint8_t* q = buffer + p;
+        if (q[0] == t0 && q[1] == t1 && q[2] == t2 && q[3] == t3) return q;
+    }
     return nullptr;
 }
 
