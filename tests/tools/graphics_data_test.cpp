@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/resources/display_tables.h"
@@ -89,6 +91,26 @@ TEST_F(GeneratedGraphics, EverySpriteTheDefinitionsNameIsPresent)
     for (uint32_t r = 0; r < HouseTypes::kAnimals; ++r) check(houseSprites, *HouseTypes::Animal(r));
     for (uint32_t n = 259; n <= 271; ++n) missing += n != 265 && houseSprites.Get(n) == nullptr;
     EXPECT_EQ(missing, 0);
+}
+
+// Frames with equal pictures name one number; only the thoughts, which the game numbers
+// itself, may repeat a picture.
+TEST_F(GeneratedGraphics, EqualPicturesAreStoredOnce)
+{
+    auto repeats = [](const SpriteList& list, uint32_t skipFirst, uint32_t skipLast) {
+        std::set<std::tuple<uint16_t, uint16_t, int32_t, int32_t, std::string>> seen;
+        int repeated = 0;
+        for (uint32_t n = 0; n < list.Count(); ++n) {
+            const SYS_BITMAP* b = list.Get(n);
+            if (!b || (n >= skipFirst && n <= skipLast)) continue;
+            const std::string pixels(reinterpret_cast<const char*>(b->pixels), b->Area());
+            repeated += !seen.insert({b->width, b->height, b->xOffset, b->yOffset, pixels}).second;
+        }
+        return repeated;
+    };
+    EXPECT_EQ(repeats(houseSprites, 1, 0), 0);
+    EXPECT_EQ(repeats(treeSprites, 1, 0), 0);
+    EXPECT_EQ(repeats(unitSprites, 6250, 6305), 0);
 }
 
 TEST_F(GeneratedGraphics, StageMasksRiseFromTheBaseOverThePictureOfTheirHouse)

@@ -5,13 +5,15 @@
 // 400 + 5 w + n - 1; house animations 1000 + 200 size + 10 a + f, shared by houses of a size;
 // farm animals 7000 + 10 r + f;
 // carried wares 7300 + ware; map elements 9200 + 4 e + f; units 10300 + 100 t + a picture
-// that frames share (tools/hmdata/unit_art.h).
+// that frames share (tools/hmdata/unit_art.h). As written, equal pictures name one number
+// (tools/hmdata/sprite_sharing.h).
 #include <cstring>
 #include <vector>
 
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/house_art.h"
+#include "tools/hmdata/sprite_sharing.h"
 #include "tools/hmdata/unit_art.h"
 #include "tools/hmdata/world_content.h"
 #include "world/houses/house_types.h"
@@ -293,12 +295,18 @@ void MakeUnits()
 
 }  // namespace
 
-void content::InstallDefinitions()
+void content::InstallDrawingDefinitions()
 {
     MakeHouses();
     MakeElements();
     MakeUnits();
     for (int id = 0; id < TerrainPatterns::kRows; ++id) TerrainPatterns::SetRow(uint8_t(id), PatternOf(uint8_t(id)));
+}
+
+void content::InstallDefinitions()
+{
+    InstallDrawingDefinitions();
+    art::UseSharedNumbers(art::SharedSpriteNumbers());
 }
 
 bool WriteDefines(const DataOut& out)

@@ -290,7 +290,7 @@ uint16_t art::HouseAnimationSprite(int size, int animation, int frame)
 
 bool BuildHouseList(SpriteList& list)
 {
-    content::InstallDefinitions();
+    content::InstallDrawingDefinitions();
     if (!list.Resize(kAnimalSprite + 10 * HouseTypes::kAnimals)) return false;
     for (int t = 0; t < content::kHouseTypes; ++t)
         if (!AddHouseType(list, t)) return false;

@@ -12,6 +12,7 @@
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/gui_pictures.h"
 #include "tools/hmdata/house_art.h"
+#include "tools/hmdata/sprite_sharing.h"
 #include "tools/hmdata/world_content.h"
 #include "world/houses/house_types.h"
 
@@ -134,8 +135,10 @@ bool BuildGuiList(SpriteList& list)
 bool WriteSprites(const DataOut& out)
 {
     const char* housesPath = "data\\gfx\\res\\houses.rx";
-    SpriteList houses;
-    if (!BuildHouseList(houses)) return DataOut::Fail(housesPath, "sprite refused");
+    SpriteList drawn, houses;
+    if (!BuildHouseList(drawn)) return DataOut::Fail(housesPath, "sprite refused");
+    content::InstallDefinitions();
+    if (!art::KeepNamed(drawn, art::NamedHouseSprites(), houses)) return DataOut::Fail(housesPath, "out of memory");
     if (!out.WriteFile(housesPath, [&](SYS_FILE& file) { return houses.Write(file) != 0; })) return false;
 
     const char* path = "data\\gfx\\res\\gui.rx";

@@ -39,6 +39,11 @@ Canvas UnitIcon(int type);
 // object's position when drawn by an animation offset by (animX, animY).
 bool StoreCut(SpriteList& list, uint32_t number, const Canvas& canvas, int footX, int footY, int animX, int animY);
 
+// Every picture of "units.rx" and "trees.rx" at the number it is drawn at (see
+// sprite_sharing.h for the numbers written).
+bool BuildUnitList(SpriteList& list);
+bool BuildTreeList(SpriteList& list);
+
 // The sprite number of frame `frame` of `count` in animation (action, facing) of the type.
 uint16_t UnitFrameSprite(int type, int action, int facing, int frame, int count);
 

@@ -9,6 +9,7 @@
 #include "sys/sys_file.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/graphics_design.h"
+#include "tools/hmdata/sprite_sharing.h"
 #include "tools/hmdata/unit_art.h"
 #include "tools/hmdata/world_content.h"
 #include "world/map/map_element_table.h"
@@ -367,7 +368,7 @@ Canvas ElementPicture(int id, int frame)
 
 bool BuildTrees(SpriteList& list)
 {
-    content::InstallDefinitions();
+    content::InstallDrawingDefinitions();
     uint32_t highest = 0;
     for (uint32_t e = 0; e < MapElementTable::kElements; ++e) {
         const Animation& a = MapElementTable::Get(e)->animation;
@@ -419,11 +420,20 @@ bool art::StoreCut(SpriteList& list, uint32_t number, const Canvas& canvas, int 
     return Store(list, number, canvas, footX, footY, animX, animY);
 }
 
+bool art::BuildUnitList(SpriteList& list) { return BuildUnits(list); }
+
+bool art::BuildTreeList(SpriteList& list) { return BuildTrees(list); }
+
 bool WriteUnitSprites(const DataOut& out)
 {
-    SpriteList units, trees;
-    if (!BuildUnits(units)) return DataOut::Fail("data\\gfx\\res\\units.rx", "sprite refused");
-    if (!BuildTrees(trees)) return DataOut::Fail("data\\gfx\\res\\trees.rx", "sprite refused");
-    return out.WriteFile("data\\gfx\\res\\units.rx", [&](SYS_FILE& f) { return units.Write(f) != 0; }) &&
-           out.WriteFile("data\\gfx\\res\\trees.rx", [&](SYS_FILE& f) { return trees.Write(f) != 0; });
+    const char* unitsPath = "data\\gfx\\res\\units.rx";
+    const char* treesPath = "data\\gfx\\res\\trees.rx";
+    SpriteList drawnUnits, drawnTrees, units, trees;
+    if (!BuildUnits(drawnUnits)) return DataOut::Fail(unitsPath, "sprite refused");
+    if (!BuildTrees(drawnTrees)) return DataOut::Fail(treesPath, "sprite refused");
+    content::InstallDefinitions();
+    if (!art::KeepNamed(drawnUnits, art::NamedUnitSprites(), units)) return DataOut::Fail(unitsPath, "out of memory");
+    if (!art::KeepNamed(drawnTrees, art::NamedTreeSprites(), trees)) return DataOut::Fail(treesPath, "out of memory");
+    return out.WriteFile(unitsPath, [&](SYS_FILE& f) { return units.Write(f) != 0; }) &&
+           out.WriteFile(treesPath, [&](SYS_FILE& f) { return trees.Write(f) != 0; });
 }

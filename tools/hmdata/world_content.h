@@ -110,7 +110,10 @@ constexpr Chain kTreeChains[] = {
 };
 }  // namespace element
 
-// Fills the world's static tables (houses, elements, units, patterns) with this content.
+// Fills the world's static tables (houses, elements, units, patterns) with this content, as
+// written: frames with equal pictures name one sprite.
 void InstallDefinitions();
+// The same with every frame at the number its picture is drawn at, for the sprite builders.
+void InstallDrawingDefinitions();
 
 }  // namespace content
