@@ -2,7 +2,9 @@
 // against the table they were made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/stream_decoder.h"
 #include "platform/os/path.h"
 #include "sys/byte_io.h"
 #include "tests/support/temp_dir.h"
@@ -88,7 +91,7 @@ void ExpectAudio(const std::vector<AudioCheck>& checks)
     }
 }
 
-const char* PcmCodec(int bits) { return bits == 8 ? "pcm_u8" : "pcm_s16le"; }
+const char* Codec(int bits) { return bits == 4 ? "adpcm_ima_wav" : bits == 8 ? "pcm_u8" : "pcm_s16le"; }
 
 TEST(MediaData, VideosAreZmbvOfTheirSizeLengthAndSound)
 {
@@ -107,7 +110,7 @@ TEST(MediaData, VideosAreZmbvOfTheirSizeLengthAndSound)
         EXPECT_NEAR(Number(v, "duration"), video.frames / 15.0, 1e-6) << video.name;
 
         const auto a = Probe(file, "a:0", "codec_name,sample_rate,channels,nb_frames");
-        EXPECT_EQ(a.at("codec_name"), PcmCodec(video.audio.bits)) << video.name;
+        EXPECT_EQ(a.at("codec_name"), Codec(video.audio.bits)) << video.name;
         EXPECT_EQ(Number(a, "sample_rate"), video.audio.rate) << video.name;
         EXPECT_EQ(Number(a, "channels"), video.audio.channels) << video.name;
         // The AVI header counts the track in sample frames.
@@ -123,7 +126,8 @@ TEST(MediaData, VoicesTracksAndEffectSamplesHaveTheirFormatAndLength)
         ASSERT_TRUE(fs::exists(DataPath(speech.path))) << speech.path;
         checks.push_back({DataPath(speech.path), speech.format, "pcm_u8"});
     }
-    for (const media::AudioFile& track : media::MusicTracks()) checks.push_back({DataPath(track.path), track.format, "pcm_s16le"});
+    for (const media::AudioFile& track : media::MusicTracks())
+        checks.push_back({DataPath(track.path), track.format, Codec(track.format.bits)});
 
     const std::string bank = ReadFileBytes(DataPath("data\\sfx\\sounds.dat"));
     ByteReader in(bank.data(), bank.size());
@@ -141,9 +145,45 @@ TEST(MediaData, VoicesTracksAndEffectSamplesHaveTheirFormatAndLength)
         ASSERT_TRUE(in.Bytes(wav.data(), wav.size())) << i;
         const fs::path file = dir.path() / ("sample" + std::to_string(i) + ".wav");
         WriteFileBytes(file, wav);
-        checks.push_back({file, samples[i].format, PcmCodec(samples[i].format.bits)});
+        checks.push_back({file, samples[i].format, Codec(samples[i].format.bits)});
     }
     ExpectAudio(checks);
+}
+
+// The game streams the tracks through its decoder: each must come out as long as the
+// table says (the last block padded by less than a block) and sound as a tone, the same
+// in both channels, not as noise or silence.
+TEST(MediaData, MusicTracksDecodeToTheirLengthAsTones)
+{
+    constexpr uint32_t kBlockSamples = 1017;
+    for (const media::AudioFile& track : media::MusicTracks()) {
+        SCOPED_TRACE(track.path);
+        const int rate = track.format.rate;
+        auto decoder = audio::StreamDecoder::Open(DataPath(track.path).string(), rate);
+        ASSERT_NE(decoder, nullptr);
+        std::vector<int16_t> stereo;
+        std::vector<int16_t> chunk(2 * 4096);
+        for (int guard = 0; guard < 10000 && !decoder->AtEnd(); ++guard) {
+            const size_t got = decoder->Read(chunk.data(), 4096);
+            stereo.insert(stereo.end(), chunk.begin(), chunk.begin() + 2 * got);
+        }
+        const size_t frames = stereo.size() / 2;
+        EXPECT_GE(frames, track.format.frames);
+        EXPECT_LT(frames, track.format.frames + kBlockSamples);
+        int crossings = 0, peak = 0, unequal = 0;
+        const size_t note = size_t(rate) / 4;
+        for (size_t i = 1; i < std::min(frames, note); ++i) {
+            const int16_t left = stereo[2 * i], before = stereo[2 * i - 2];
+            crossings += (left < 0) != (before < 0);
+            peak = std::max(peak, std::abs(int(left)));
+            unequal += left != stereo[2 * i + 1];
+        }
+        EXPECT_EQ(unequal, 0);
+        EXPECT_GT(peak, 5000);
+        // Two crossings a period: the notes lie between 130 and 660 Hz.
+        EXPECT_GT(crossings, 2 * 130 / 4);
+        EXPECT_LT(crossings, 2 * 660 / 4);
+    }
 }
 
 TEST(MediaData, AllMediaStaysBelowEightMegabytes)

@@ -122,7 +122,7 @@ const std::vector<AudioFile>& MusicTracks()
         char path[64];
         for (int t = 0; t < 5; ++t) {
             std::snprintf(path, sizeof path, "data\\sfx\\songs\\track_%02d.sng", t);
-            list.push_back({path, {22050, 1, 16, 22050u * (16 + static_cast<uint32_t>(t)) / 2}});
+            list.push_back({path, {22050, 1, 4, 22050u * (16 + static_cast<uint32_t>(t)) / 2}});
         }
         return list;
     }();

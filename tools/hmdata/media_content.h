@@ -11,7 +11,7 @@ namespace media {
 struct AudioFormat {
     int rate = 0;
     int channels = 0;
-    int bits = 0;
+    int bits = 0;         // 8 or 16 for PCM, 4 for IMA ADPCM
     uint32_t frames = 0;  // sample frames
 };
 

@@ -6,6 +6,7 @@
 #include "game/sound/sound_system.h"
 #include "platform/audio/wav_data.h"
 #include "sys/sys_file.h"
+#include "tools/hmdata/adpcm_wav.h"
 #include "tools/hmdata/data_out.h"
 #include "tools/hmdata/media_content.h"
 
@@ -94,7 +95,7 @@ std::vector<uint8_t> SpeechWav(const media::AudioFile& file)
     return ToWav(f, out);
 }
 
-// Five melodies of quarter-second notes.
+// Five melodies of quarter-second notes, in IMA ADPCM.
 std::vector<uint8_t> TrackWav(int track, const media::AudioFormat& f)
 {
     static const int kScale[] = {262, 294, 330, 349, 392, 440, 494, 523, 587, 659};
@@ -109,7 +110,7 @@ std::vector<uint8_t> TrackWav(int track, const media::AudioFormat& f)
             out[start + i] = tone.Next() / 3 * fade / static_cast<int32_t>(note);
         }
     }
-    return ToWav(f, out);
+    return media::MakeAdpcmWav(f.rate, std::vector<int16_t>(out.begin(), out.end()));
 }
 
 bool WriteBank(const DataOut& out)
