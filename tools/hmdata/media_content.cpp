@@ -11,7 +11,8 @@ namespace media {
 
 namespace {
 
-constexpr int kSpeechRate = 11025;
+// The voices hold nothing above 1.2 kHz.
+constexpr int kSpeechRate = 8000;
 constexpr int kEffectSamples = 72;
 constexpr int kEffectSounds = 80;
 const char* const kVoicedFolders[] = {"militia",  "axeman",  "swordman", "bowman",   "crossbow",
