@@ -15,11 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int RunHmdata(const fs::path& out)
+// The game's data set, or with `towns` also the town saves that tests and benchmarks load.
+int RunHmdata(const fs::path& out, bool towns = false)
 {
     const std::string program = HM_HMDATA;
     const std::string folder = out.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+    std::string option = "--towns";
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()),
+                    towns ? option.data() : nullptr, nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
     int status = 0;
@@ -42,8 +45,8 @@ TEST(Hmdata, TwoRunsGiveByteIdenticalTrees)
 {
     TempDir a;
     TempDir b;
-    ASSERT_EQ(RunHmdata(a.path()), 0);
-    ASSERT_EQ(RunHmdata(b.path()), 0);
+    ASSERT_EQ(RunHmdata(a.path(), true), 0);
+    ASSERT_EQ(RunHmdata(b.path(), true), 0);
     const auto first = Tree(a.path());
     const auto second = Tree(b.path());
     EXPECT_EQ(first.size(), second.size());
@@ -53,8 +56,27 @@ TEST(Hmdata, TwoRunsGiveByteIdenticalTrees)
         EXPECT_TRUE(other->second == bytes) << name << " differs";
     }
     // Running again over an existing tree changes nothing.
-    ASSERT_EQ(RunHmdata(a.path()), 0);
+    ASSERT_EQ(RunHmdata(a.path(), true), 0);
     EXPECT_TRUE(Tree(a.path()) == first);
+}
+
+// What scripts/run.sh generates for the game: below 16 MB, without the town saves and the
+// map only they are built on, which the full set has.
+TEST(Hmdata, TheGameDataSetStaysBelowSixteenMegabytes)
+{
+    constexpr uintmax_t kLimit = 16'000'000;
+    TempDir game;
+    ASSERT_EQ(RunHmdata(game.path()), 0);
+    uintmax_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(game.path()))
+        if (entry.is_regular_file()) total += entry.file_size();
+    EXPECT_LT(total, kLimit);
+    EXPECT_TRUE(fs::is_empty(game.path() / "data" / "save"));
+    EXPECT_FALSE(fs::exists(game.path() / "data" / "maps" / "frontier.map"));
+    const fs::path full = HM_TEST_DATA_DIR;
+    for (const char* file : {"data/save/game100.sav", "data/save/game101.sav", "data/save/game102.sav",
+                             "data/maps/frontier.map"})
+        EXPECT_TRUE(fs::exists(full / file)) << file;
 }
 
 TEST(Hmdata, WritesTheDataFolderAndBothTextLibraries)

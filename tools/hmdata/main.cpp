@@ -1,4 +1,6 @@
-// hmdata OUTDIR: writes the generated data set, the same bytes on every run.
+// hmdata OUTDIR [--towns]: writes the generated data set, the same bytes on every run.
+// --towns adds the town saves that tests and benchmarks load; the game's own set goes
+// without them.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,13 +21,13 @@
     X(WriteMissions)          \
     X(WriteSounds)            \
     X(WriteVideos)            \
-    X(WriteTowns)             \
     X(WriteLobby)             \
     X(WriteMidi)              \
     /* end of the list */
 
 #define HM_DECLARE_GENERATOR(name) bool name(const DataOut&);
 HM_DATA_GENERATORS(HM_DECLARE_GENERATOR)
+bool WriteTowns(const DataOut&);
 
 namespace {
 
@@ -44,8 +46,9 @@ int RunMissionTool(int argc, char** argv);
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::string(argv[1]) == "mission") return RunMissionTool(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hmdata OUTDIR\n       hmdata mission pack|unpack IN OUT\n");
+    const bool towns = argc == 3 && std::string(argv[2]) == "--towns";
+    if (argc != 2 && !towns) {
+        std::fprintf(stderr, "usage: hmdata OUTDIR [--towns]\n       hmdata mission pack|unpack IN OUT\n");
         return 2;
     }
     const DataOut out{std::filesystem::path(argv[1])};
@@ -54,6 +57,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "hmdata: %s failed\n", generator.name);
             return 1;
         }
+    }
+    if (towns && !WriteTowns(out)) {
+        std::fprintf(stderr, "hmdata: WriteTowns failed\n");
+        return 1;
     }
     return 0;
 }

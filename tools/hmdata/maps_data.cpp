@@ -24,6 +24,7 @@ struct MapPlan {
     int relief = 28;       // spread of the ground's heights
     bool open = false;     // no tufts, bushes or boulders, and the forests are groves off the middle
     int towns = 0;         // prepared town clearings, on the grid the missions place their towns on
+    bool forTownSaves = false;  // no mission plays it: written with the town saves only
 };
 
 // From a small practice glade to the largest map the world can hold, and an open field for
@@ -33,7 +34,7 @@ constexpr MapPlan kMaps[] = {
     {"data\\maps\\valley.map", 64, 48, 2, 2, 3, 2, 1, 1, 0},
     {"data\\maps\\riverlands.map", 96, 96, 3, 3, 5, 3, 1, 1, 1},
     {"data\\maps\\highlands.map", 128, 128, 4, 3, 7, 4, 2, 2, 1},
-    {"data\\maps\\frontier.map", 256, 256, 5, 8, 16, 8, 3, 3, 2},
+    {"data\\maps\\frontier.map", 256, 256, 5, 8, 16, 8, 3, 3, 2, 28, false, 0, true},
     // Room for eight towns, each with stone, wood, water and ore within reach.
     {"data\\maps\\marches.map", 256, 256, 6, 12, 24, 16, 10, 10, 10, 28, false, 8},
     {"data\\maps\\battlefield.map", 128, 128, 6, 0, 2, 0, 0, 0, 0, 6, true},
@@ -266,12 +267,11 @@ private:
     std::vector<uint8_t> used_;
 };
 
-}  // namespace
-
-bool WriteMaps(const DataOut& out)
+bool WriteMapsOf(const DataOut& out, bool forTownSaves)
 {
     InstallDefinitions();
     for (const MapPlan& plan : kMaps) {
+        if (plan.forTownSaves != forTownSaves) continue;
         TerrainMap map;
         if (!map.Create(plan.width, plan.height, 0)) return DataOut::Fail(plan.path, "bad size");
         MapBuilder(map, plan).Build();
@@ -279,3 +279,9 @@ bool WriteMaps(const DataOut& out)
     }
     return true;
 }
+
+}  // namespace
+
+bool WriteMaps(const DataOut& out) { return WriteMapsOf(out, false); }
+
+bool WriteTownMaps(const DataOut& out) { return WriteMapsOf(out, true); }

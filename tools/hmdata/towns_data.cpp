@@ -1,4 +1,5 @@
-// The town saves "data\save\game100.sav" .. "game102.sav": living towns to run until missions
+// The town saves "data\save\game100.sav" .. "game102.sav" (with the frontier map they are
+// built on), written on request for tests and benchmarks: living towns to run until missions
 // place houses. Each is built in a session on a virtual clock with the null host, only through
 // the world's own operations, on ground found by a fixed scan, and saved; so the bytes are the
 // same on every run.
@@ -189,9 +190,12 @@ bool MakeTownSave(const TownPlan& plan)
 
 }  // namespace
 
+// The maps only the towns are built on (maps_data.cpp).
+bool WriteTownMaps(const DataOut& out);
+
 bool WriteTowns(const DataOut& out)
 {
-    if (!out.MakeFolder("data\\save")) return false;
+    if (!WriteTownMaps(out) || !out.MakeFolder("data\\save")) return false;
     char* here = getcwd(nullptr, 0);
     const std::string previous = here ? here : ".";
     free(here);
