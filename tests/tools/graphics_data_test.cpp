@@ -93,24 +93,47 @@ TEST_F(GeneratedGraphics, EverySpriteTheDefinitionsNameIsPresent)
     EXPECT_EQ(missing, 0);
 }
 
-// Frames with equal pictures name one number; only the thoughts, which the game numbers
-// itself, may repeat a picture.
+// Frames with equal pictures name one number; only sound keys, which must stay apart, and the
+// thoughts, which the game numbers itself, may repeat a picture.
 TEST_F(GeneratedGraphics, EqualPicturesAreStoredOnce)
 {
-    auto repeats = [](const SpriteList& list, uint32_t skipFirst, uint32_t skipLast) {
+    auto repeats = [](const SpriteList& list, const std::set<uint32_t>& apart) {
         std::set<std::tuple<uint16_t, uint16_t, int32_t, int32_t, std::string>> seen;
         int repeated = 0;
         for (uint32_t n = 0; n < list.Count(); ++n) {
             const SYS_BITMAP* b = list.Get(n);
-            if (!b || (n >= skipFirst && n <= skipLast)) continue;
+            if (!b || apart.count(n)) continue;
             const std::string pixels(reinterpret_cast<const char*>(b->pixels), b->Area());
             repeated += !seen.insert({b->width, b->height, b->xOffset, b->yOffset, pixels}).second;
         }
         return repeated;
     };
-    EXPECT_EQ(repeats(houseSprites, 1, 0), 0);
-    EXPECT_EQ(repeats(treeSprites, 1, 0), 0);
-    EXPECT_EQ(repeats(unitSprites, 6250, 6305), 0);
+    auto keys = [](const HouseSoundMap& sounds, std::set<uint32_t>& into) {
+        for (uint16_t key : sounds.keys) into.insert(key);
+    };
+    std::set<uint32_t> houseKeys, unitApart;
+    for (uint32_t t = 0; t < HouseTypes::kTypes; ++t) keys(HouseTypes::Get(t)->sounds, houseKeys);
+    for (uint32_t t = 0; t < UnitTypes::kTypes; ++t) keys(UnitTypes::Get(t)->sounds, unitApart);
+    for (uint32_t n = 6250; n <= 6305; ++n) unitApart.insert(n);
+    EXPECT_EQ(repeats(houseSprites, houseKeys), 0);
+    EXPECT_EQ(repeats(treeSprites, {}), 0);
+    EXPECT_EQ(repeats(unitSprites, unitApart), 0);
+}
+
+// A sound map names its frames by sprite: a key that other frames showed too would sound on
+// each of them (a work loop sounding on every step instead of once).
+TEST_F(GeneratedGraphics, EachHouseSoundKeyIsOneFrameOfOneAnimation)
+{
+    for (uint32_t t = 0; t < HouseTypes::kTypes; ++t) {
+        const HouseType& h = *HouseTypes::Get(t);
+        for (int k = 0; k < HouseSoundMap::kEntries && h.sounds.keys[k] != HouseSoundMap::kNoKey; ++k) {
+            const uint16_t key = h.sounds.keys[k];
+            int frames = 0;
+            for (const Animation& a : h.animations)
+                for (int f = 0; f < a.frameCount && f < Animation::kMaxFrames; ++f) frames += a.frames[f] == key;
+            EXPECT_EQ(frames, 1) << "type " << t << " key " << key;
+        }
+    }
 }
 
 TEST_F(GeneratedGraphics, StageMasksRiseFromTheBaseOverThePictureOfTheirHouse)

@@ -70,25 +70,48 @@ void MarkAnimation(std::vector<bool>& named, const void* at)
     for (int f = 0; f < a.frameCount && f < Animation::kMaxFrames; ++f) Mark(named, a.frames[f]);
 }
 
+void MarkSoundKeys(std::vector<bool>& keys, const void* at)
+{
+    HouseSoundMap sounds;
+    std::memcpy(&sounds, at, sizeof sounds);
+    for (uint16_t key : sounds.keys) Mark(keys, key);
+}
+
+// The sprites the installed sound maps are keyed by.
+std::vector<bool> HouseSoundKeys()
+{
+    std::vector<bool> keys;
+    for (uint32_t t = 0; t < HouseTypes::kTypes; ++t) MarkSoundKeys(keys, &HouseTypes::Get(t)->sounds);
+    return keys;
+}
+
+std::vector<bool> UnitSoundKeys()
+{
+    std::vector<bool> keys;
+    for (uint32_t t = 0; t < UnitTypes::kTypes; ++t) MarkSoundKeys(keys, &UnitTypes::Get(t)->sounds);
+    return keys;
+}
+
 SharedSprites FindShared()
 {
     SharedSprites shared;
     SpriteList houses, units, trees;
     // A builder that fails here fails again when its list is written, with a message.
-    if (BuildHouseList(houses)) shared.houses = FirstOfEqualImages(houses);
-    if (BuildUnitList(units)) shared.units = FirstOfEqualImages(units);
-    if (BuildTreeList(trees)) shared.trees = FirstOfEqualImages(trees);
+    if (BuildHouseList(houses)) shared.houses = FirstOfEqualImages(houses, HouseSoundKeys());
+    if (BuildUnitList(units)) shared.units = FirstOfEqualImages(units, UnitSoundKeys());
+    if (BuildTreeList(trees)) shared.trees = FirstOfEqualImages(trees, {});
     return shared;
 }
 
 }  // namespace
 
-std::vector<uint32_t> FirstOfEqualImages(const SpriteList& list)
+std::vector<uint32_t> FirstOfEqualImages(const SpriteList& list, const std::vector<bool>& apart)
 {
     std::vector<uint32_t> first(list.Count());
     std::map<ImageKey, uint32_t> seen;
     for (uint32_t n = 0; n < list.Count(); ++n) {
         first[n] = n;
+        if (n < apart.size() && apart[n]) continue;
         if (const SYS_BITMAP* image = list.Get(n)) first[n] = seen.emplace(KeyOf(*image), n).first->second;
     }
     return first;

@@ -12,10 +12,12 @@ class SpriteList;
 namespace art {
 
 // For each number of the list, the lowest number whose image has the same size, offsets
-// and pixels; an empty number maps to itself.
-std::vector<uint32_t> FirstOfEqualImages(const SpriteList& list);
+// and pixels; an empty number, and one marked `apart`, maps to itself, and no other maps
+// to one marked.
+std::vector<uint32_t> FirstOfEqualImages(const SpriteList& list, const std::vector<bool>& apart);
 
-// The drawn lists' equal images, found once per run.
+// The drawn lists' equal images, found once per run. Sound keys stay apart: a sound map
+// names its frames by sprite, so a shared key would sound on every frame showing it.
 struct SharedSprites {
     std::vector<uint32_t> houses, units, trees;
 };
