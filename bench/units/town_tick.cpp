@@ -35,7 +35,7 @@ void SessionSteps(benchmark::State& state, const char* save)
 {
     LoadedTown town(save);
     if (!town.ok()) {
-        state.SkipWithError("town save missing: run hmdata or set HEARTHMOOR_DATA");
+        state.SkipWithError("town save missing: run hmdata DIR --towns or set HEARTHMOOR_DATA");
         return;
     }
     for (auto _ : state) town.Step();
@@ -47,7 +47,7 @@ void UnitTicks(benchmark::State& state, const char* save)
 {
     LoadedTown town(save);
     if (!town.ok()) {
-        state.SkipWithError("town save missing: run hmdata or set HEARTHMOOR_DATA");
+        state.SkipWithError("town save missing: run hmdata DIR --towns or set HEARTHMOOR_DATA");
         return;
     }
     for (auto _ : state) g_unitPool->Tick();
