@@ -2,17 +2,25 @@
 #include <gtest/gtest.h>
 
 // Before the X headers, whose macros clash with member names.
+#include "tests/e2e/in_game_fixture.h"
 #include "game/menus/front_end.h"
+#include "game/resources/display_tables.h"
 #include "game/resources/text_library.h"
 #include "game/shell/shell.h"
 #include "platform/display/headless_display.h"
 #include "platform/display/main_window.h"
+#include "platform/input/key_codes.h"
 #include "platform/os/clock.h"
+#include "sys/sys_bitmap.h"
 #include "sys/sys_display.h"
+#include "sys/sys_mouse.h"
+#include "sys/sys_palette.h"
 #include "world/core/presentation_random.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -118,6 +126,14 @@ private:
     std::string said_;
 };
 
+// The program in the folder, with its debug lines on.
+Child StartProgram(const std::filesystem::path& dir, Env env, int extra_fd = -1)
+{
+    env.emplace("HEARTHMOOR_DEBUG", "1");
+    env.emplace("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1");
+    return Child({HM_PROGRAM}, env, dir, extra_fd);
+}
+
 class Program : public ::testing::Test {
 protected:
     void SetUp() override
@@ -125,12 +141,7 @@ protected:
         std::filesystem::copy(std::filesystem::path(HM_TEST_DATA_DIR) / "data", dir_.path() / "data",
                               std::filesystem::copy_options::recursive);
     }
-    Child Start(Env env, int extra_fd = -1)
-    {
-        env.emplace("HEARTHMOOR_DEBUG", "1");
-        env.emplace("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1");
-        return Child({HM_PROGRAM}, env, dir_.path(), extra_fd);
-    }
+    Child Start(Env env, int extra_fd = -1) { return StartProgram(dir_.path(), std::move(env), extra_fd); }
     TempDir dir_;
 };
 
@@ -151,6 +162,15 @@ TEST_F(Program, WithoutAWindowTheProgramEndsWithOne)
     EXPECT_EQ(game.Wait(kStartMs), 1) << game.said();
 }
 
+constexpr int kScreenW = 1024;
+constexpr int kScreenH = 768;
+
+std::vector<std::string> XvfbArguments()
+{
+    return {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
+            std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", "-nolisten", "tcp"};
+}
+
 // Xvfb picks a free display number and writes it to the descriptor it is given.
 class Xvfb {
 public:
@@ -158,10 +178,7 @@ public:
     {
         int fds[2];
         if (pipe(fds) != 0) return;
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"},
-            Env{}, dir, fds[1]);
+        server_ = std::make_unique<Child>(XvfbArguments(), Env{}, dir, fds[1]);
         close(fds[1]);
         pollfd p{fds[0], POLLIN, 0};
         char buf[32] = {};
@@ -287,65 +304,306 @@ void WritePng(const std::filesystem::path& path, int w, int h, const std::vector
     out << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", ihdr) << chunk("IDAT", z) << chunk("IEND", "");
 }
 
+// The X server's display, once it accepts clients.
+Display* OpenDisplay(const std::string& name)
+{
+    Display* d = nullptr;
+    for (int i = 0; i < 100 && !d; ++i) {
+        d = XOpenDisplay(name.c_str());
+        if (!d) usleep(50000);
+    }
+    return d;
+}
+
+// The root window's pixels in 0x00RRGGBB; empty where they cannot be read.
+std::vector<uint32_t> ScreenOf(Display* d, int w, int h)
+{
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    std::vector<uint32_t> shot(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) shot[size_t(y) * w + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return shot;
+}
+
+// Where a frame of the program sits on the screen: scaled to fit the window and centred in it.
+struct Letterbox {
+    double scale = 0, left = 0, top = 0;
+    // The screen pixel showing the frame's pixel.
+    int X(int frame_x) const { return int(left + (frame_x + 0.5) * scale); }
+    int Y(int frame_y) const { return int(top + (frame_y + 0.5) * scale); }
+};
+
+// The program's window, viewable, and its letterbox for a frame of the size; false without one.
+bool FindLetterbox(Display* d, int frame_w, int frame_h, Letterbox& box)
+{
+    Window root = DefaultRootWindow(d);
+    Window w = FindWindowNamed(d, root, "Hearthmoor QDR");
+    XWindowAttributes attrs{};
+    if (w == 0 || !XGetWindowAttributes(d, w, &attrs) || attrs.map_state != IsViewable) return false;
+    int wx = 0, wy = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, root, 0, 0, &wx, &wy, &child);
+    box.scale = std::min(attrs.width / double(frame_w), attrs.height / double(frame_h));
+    box.left = wx + (attrs.width - frame_w * box.scale) / 2;
+    box.top = wy + (attrs.height - frame_h * box.scale) / 2;
+    return true;
+}
+
+// The X and SDL libraries keep memory to the end of the process; only ours is checked.
+Env UnderX(const std::string& display)
+{
+    return {{"HEARTHMOOR_BACKEND", ""},
+            {"DISPLAY", display},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+}
+
 TEST_F(Program, UnderXvfbTheWindowShowsTheMainMenu)
 {
     if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb x(dir_.path());
     ASSERT_FALSE(x.display().empty());
-    // The X and SDL libraries keep memory to the end of the process; only ours is checked.
-    Child game = Start({{"HEARTHMOOR_BACKEND", ""},
-                        {"DISPLAY", x.display()},
-                        {"SDL_AUDIODRIVER", "dummy"},
-                        {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+    Child game = Start(UnderX(x.display()));
     ASSERT_TRUE(game.WaitForLine("menus: page 0", kStartMs)) << game.said();
     game.WaitForLine("\x01never", 700);  // a few frames are presented
 
-    Display* d = nullptr;
-    for (int i = 0; i < 100 && !d; ++i) {
-        d = XOpenDisplay(x.display().c_str());
-        if (!d) usleep(50000);
-    }
+    Display* d = OpenDisplay(x.display());
     ASSERT_NE(d, nullptr) << x.display();
-    Window root = DefaultRootWindow(d);
-    Window w = FindWindowNamed(d, root, "Hearthmoor QDR");
-    ASSERT_NE(w, 0u);
-    XWindowAttributes attrs{};
-    ASSERT_TRUE(XGetWindowAttributes(d, w, &attrs));
-    EXPECT_EQ(attrs.map_state, IsViewable);
-    int wx = 0, wy = 0;
-    Window child = 0;
-    XTranslateCoordinates(d, w, root, 0, 0, &wx, &wy, &child);
-    XImage* image = XGetImage(d, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    std::vector<uint32_t> shot(1024 * 768);
-    for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 1024; ++x) shot[size_t(y) * 1024 + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-    XDestroyImage(image);
+    Letterbox box;
+    ASSERT_TRUE(FindLetterbox(d, 800, 600, box));
+    const std::vector<uint32_t> shot = ScreenOf(d, kScreenW, kScreenH);
     XCloseDisplay(d);
-    WritePng(std::filesystem::path(HM_BINARY_DIR) / "main_menu_xvfb.png", 1024, 768, shot);
+    ASSERT_FALSE(shot.empty());
+    WritePng(std::filesystem::path(HM_BINARY_DIR) / "main_menu_xvfb.png", kScreenW, kScreenH, shot);
 
     // The 800 x 600 frame, letterboxed into the window.
     const std::vector<uint32_t> expected = HeadlessMainPage(dir_.path());
-    const double scale = std::min(attrs.width / 800.0, attrs.height / 600.0);
-    const double left = wx + (attrs.width - 800 * scale) / 2;
-    const double top = wy + (attrs.height - 600 * scale) / 2;
     struct Point {
         int x, y;
     };
     std::vector<Point> points = {{248, 143}, {646, 532}};  // the picture, the resolution button
     for (int y : {245, 278, 311, 344, 377, 410, 443, 476, 512}) points.push_back({246, y + 14});
     for (const Point& p : points) {
-        const int sx = int(left + (p.x + 0.5) * scale);
-        const int sy = int(top + (p.y + 0.5) * scale);
-        ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < 1024 && sy < 768);
+        const int sx = box.X(p.x);
+        const int sy = box.Y(p.y);
+        ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < kScreenW && sy < kScreenH);
         // Scaling may blend a pixel with its neighbours.
         int best = 255;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                best = std::min(best, ChannelDistance(shot[size_t(sy) * 1024 + sx],
+                best = std::min(best, ChannelDistance(shot[size_t(sy) * kScreenW + sx],
                                                       expected[size_t(p.y + dy) * 800 + p.x + dx]));
         EXPECT_LE(best, 24) << "at " << p.x << ", " << p.y;
     }
+
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(kStartMs), 0) << game.said();
+}
+
+// XTest input, as a user's hands give it. SDL hands relative motion over in the window's
+// pixels and the program scales it by its speed; at MOUSE_SPEED 0 (5 %) twenty raw steps
+// make one pixel of the window. Each move asks half a pixel more: SDL keeps back the fraction
+// of a step that scaling by the letterbox left over, and the program drops what is under a
+// pixel, so a move of n pixels is met exactly where the frame is 1:1, whatever went before.
+class FakeInput {
+public:
+    static constexpr int kStepsPerPixel = 20;
+    FakeInput(Display* d, Child& game) : d_(d), game_(game) {}
+
+    // Each part in a pass of its own: the program reads the sum of a pass.
+    void MoveBy(int dx, int dy)
+    {
+        // A fake event carries 16-bit offsets.
+        constexpr int kMostPixels = 1600;
+        auto steps = [](int pixels) { return pixels * kStepsPerPixel + (pixels > 0 ? 10 : pixels < 0 ? -10 : 0); };
+        while (dx != 0 || dy != 0) {
+            const int sx = std::clamp(dx, -kMostPixels, kMostPixels);
+            const int sy = std::clamp(dy, -kMostPixels, kMostPixels);
+            XTestFakeRelativeMotionEvent(d_, steps(sx), steps(sy), CurrentTime);
+            dx -= sx;
+            dy -= sy;
+            Settle();
+        }
+    }
+    // True once the program holds the pointer: its mouse is acquired and reads relative motion.
+    bool WaitForPointerHeld()
+    {
+        for (int tries = 0; tries < 200; ++tries) {
+            const int r = XGrabPointer(d_, DefaultRootWindow(d_), False, 0, GrabModeAsync, GrabModeAsync, None,
+                                       None, CurrentTime);
+            if (r == AlreadyGrabbed) return true;
+            if (r == GrabSuccess) XUngrabPointer(d_, CurrentTime);
+            XFlush(d_);
+            game_.WaitForLine("\x01never", 50);
+        }
+        return false;
+    }
+    // The pointer held in the program's top left corner, wherever it was.
+    void ToCorner() { MoveBy(-5000, -5000); }
+    // Pressed over several passes of the program's loop, as a hand holds it.
+    void Click()
+    {
+        XTestFakeButtonEvent(d_, Button1, True, CurrentTime);
+        Settle();
+        XTestFakeButtonEvent(d_, Button1, False, CurrentTime);
+        Settle();
+    }
+    void Key(KeySym key)
+    {
+        const KeyCode code = XKeysymToKeycode(d_, key);
+        XTestFakeKeyEvent(d_, code, True, CurrentTime);
+        Settle();
+        XTestFakeKeyEvent(d_, code, False, CurrentTime);
+        Settle();
+    }
+
+private:
+    void Settle()
+    {
+        XFlush(d_);
+        game_.WaitForLine("\x01never", 250);
+    }
+    Display* d_;
+    Child& game_;
+};
+
+// The first mission started by the program under Xvfb, and the same mission in this process.
+class ProgramInGame : public InGame {
+protected:
+    // Where the pointer rests in both: on the panel's wood, clear of its controls.
+    static constexpr Point kRest{196, 452};
+
+    struct Frame {
+        std::vector<uint8_t> entries;  // the presented frame's palette entries
+        uint32_t colours[256] = {};    // the palette now, 0x00RRGGBB
+        SYS_PALETTE cycling;           // its colour-cycling ranges
+        SYS_RECT panel;                // the control panel, within the screen
+        SYS_RECT cursor;               // the cursor's picture
+
+        uint32_t Rgb(int x, int y) const { return colours[entries[size_t(y) * kWidth + x]]; }
+        // The colours an entry may show at some step of its cycle: itself when it does not cycle.
+        std::vector<uint32_t> ColoursOf(uint8_t entry) const
+        {
+            for (int i = 0; i < cycling.cycleCount; ++i) {
+                const SYS_PALETTE::Cycle& c = cycling.cycles[i];
+                if (entry < c.first || entry >= c.first + c.count) continue;
+                return std::vector<uint32_t>(colours + c.first, colours + c.first + c.count);
+            }
+            return {colours[entry]};
+        }
+    };
+
+    // Mission 0 with key 1 pressed and the pointer at rest, as the game's own frames show it.
+    Frame HeadlessBuildPage()
+    {
+        Frame f;
+        if (!Start(0)) {
+            ADD_FAILURE() << "mission 0 did not start";
+            return f;
+        }
+        Passes(50);
+        Key(platform::kKey1);
+        script_->MoveTo(kRest.x, kRest.y);
+        Settle();
+        if (g_controlPanel->Page() != ControlPanel::kBuild) {
+            ADD_FAILURE() << "page " << int(g_controlPanel->Page());
+            return f;
+        }
+        f.entries.resize(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) f.entries[size_t(y) * kWidth + x] = Device().ScreenPixel(x, y);
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* c = Device().palette()[i];
+            f.colours[i] = (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+        }
+        f.cycling.Copy(g_displayTables->Palette());
+        f.panel = g_controlPanel->rect;
+        f.panel.bottom = std::min(f.panel.bottom, kHeight);
+        const SYS_MOUSE& mouse = *g_app.input->Mouse();
+        const SYS_BITMAP& c = *mouse.Cursor();
+        f.cursor = SYS_RECT::FromSize(mouse.x + c.xOffset, mouse.y + c.yOffset, c.width, c.height);
+        return f;
+    }
+
+    // The pixels of the area in the screenshot that do not show the frame's entry through the
+    // palette, those of `left_out` not counted. The program cycles its colours at its own pace,
+    // so an entry of a cycling range may show any colour of its range, but one colour everywhere.
+    static int Differences(const std::vector<uint32_t>& shot, const Letterbox& box, const Frame& f,
+                           const SYS_RECT& area, const SYS_RECT& left_out)
+    {
+        std::map<uint8_t, uint32_t> shown;
+        int differences = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                if (left_out.Contains(x, y)) continue;
+                const int sx = box.X(x), sy = box.Y(y);
+                if (sx < 0 || sy < 0 || sx >= kScreenW || sy >= kScreenH) return -1;
+                const uint8_t entry = f.entries[size_t(y) * kWidth + x];
+                const uint32_t seen = shot[size_t(sy) * kScreenW + sx];
+                const std::vector<uint32_t> allowed = f.ColoursOf(entry);
+                const bool consistent = shown.emplace(entry, seen).first->second == seen;
+                if (!consistent || std::find(allowed.begin(), allowed.end(), seen) == allowed.end()) ++differences;
+            }
+        return differences;
+    }
+};
+
+TEST_F(ProgramInGame, UnderXvfbKeyOneOpensTheBuildPageAsTheHeadlessFrameShowsIt)
+{
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const Frame expected = HeadlessBuildPage();
+    ASSERT_FALSE(expected.entries.empty()) << "key 1 did not open the build page in process";
+    if (const char* where = std::getenv("HM_SHOT_DIR")) {
+        std::vector<uint32_t> rgb;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) rgb.push_back(expected.Rgb(x, y));
+        WritePng(std::filesystem::path(where) / "build_page_headless.png", kWidth, kHeight, rgb);
+    }
+
+    // The program in a folder of its own, at 1024 x 768, with the pointer's speed known.
+    TempDir programDir;
+    std::filesystem::copy(dir_.path() / "data", programDir.path() / "data", std::filesystem::copy_options::recursive);
+    WriteFileBytes(programDir.path() / "setup.cfg", "!MOUSE_SPEED 0 \r\n!RESOLUTION 1 \r\n");
+    Xvfb x(programDir.path());
+    ASSERT_FALSE(x.display().empty());
+    Child game = StartProgram(programDir.path(), UnderX(x.display()));
+    ASSERT_TRUE(game.WaitForLine("menus: page 0", kStartMs)) << game.said();
+    Display* d = OpenDisplay(x.display());
+    ASSERT_NE(d, nullptr) << x.display();
+    FakeInput input(d, game);
+
+    // The menus' first button starts the first mission.
+    Letterbox menu;
+    ASSERT_TRUE(FindLetterbox(d, 800, 600, menu));
+    ASSERT_TRUE(input.WaitForPointerHeld());
+    input.ToCorner();
+    input.MoveBy(menu.X(56 + 190) - menu.X(0), menu.Y(245 + 14) - menu.Y(0));
+    input.Click();
+    ASSERT_TRUE(game.WaitForLine("shell: game started (mode 0, argument 0)", kStartMs)) << game.said();
+    ASSERT_TRUE(input.WaitForPointerHeld());
+
+    // The game puts the pointer at (400, 300) as it starts.
+    input.Key(XK_1);
+    input.MoveBy(kRest.x - 400, kRest.y - 300);
+    Letterbox play;
+    ASSERT_TRUE(FindLetterbox(d, kWidth, kHeight, play));
+    ASSERT_EQ(play.scale, 1.0);
+    // The program draws at its own pace: the page is looked for until it shows.
+    std::vector<uint32_t> shot;
+    int differences = -1;
+    for (int tries = 0; tries < 40 && differences != 0; ++tries) {
+        game.WaitForLine("\x01never", 250);
+        shot = ScreenOf(d, kScreenW, kScreenH);
+        ASSERT_FALSE(shot.empty());
+        differences = Differences(shot, play, expected, expected.panel, expected.cursor);
+    }
+    XCloseDisplay(d);
+    WritePng(std::filesystem::path(HM_BINARY_DIR) / "build_page_xvfb.png", kScreenW, kScreenH, shot);
+    EXPECT_EQ(differences, 0) << "pixels of the control panel that differ from the headless frame";
+    // The moves put the pointer on the very pixel: the cursor is drawn where it is in process.
+    EXPECT_EQ(Differences(shot, play, expected, expected.cursor, SYS_RECT{}), 0);
 
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(kStartMs), 0) << game.said();
