@@ -12,16 +12,6 @@ extern "C" {
 
 namespace video {
 
-namespace {
-
-bool Fail(std::string* why, const std::string& text)
-{
-    if (why) *why = text;
-    return false;
-}
-
-} // namespace
-
 struct BannerReader::Context {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;

@@ -19,14 +19,6 @@ namespace video {
 
 namespace {
 
-bool Fail(std::string* why, const std::string& text)
-{
-    if (why) *why = text;
-    return false;
-}
-
-bool FailCode(std::string* why, const char* step, int code) { return Fail(why, std::string(step) + ": " + ErrorText(code)); }
-
 uint8_t CubeIndex(uint8_t r, uint8_t g, uint8_t b)
 {
     const int ri = (r * 5 + 127) / 255;
@@ -76,6 +68,14 @@ std::string ErrorText(int code)
     av_strerror(code, text, sizeof text);
     return text;
 }
+
+bool Fail(std::string* why, const std::string& text)
+{
+    if (why) *why = text;
+    return false;
+}
+
+bool FailCode(std::string* why, const char* step, int code) { return Fail(why, std::string(step) + ": " + ErrorText(code)); }
 
 Palette CubePalette()
 {

@@ -80,6 +80,9 @@ private:
 
 // The error text FFmpeg gives a result code.
 std::string ErrorText(int code);
+// Store the reason in `why` (when given) and return false.
+bool Fail(std::string* why, const std::string& text);
+bool FailCode(std::string* why, const char* step, int code);
 // The cube's colours at entries 1..252 (0 and 253..255 black).
 Palette CubePalette();
 

@@ -13,14 +13,6 @@ namespace video {
 
 namespace {
 
-bool Fail(std::string* why, const std::string& text)
-{
-    if (why) *why = text;
-    return false;
-}
-
-bool FailCode(std::string* why, const char* step, int code) { return Fail(why, std::string(step) + ": " + ErrorText(code)); }
-
 AVCodecID VideoCodecId(VideoCodec codec)
 {
     switch (codec) {
