@@ -188,6 +188,29 @@ TEST(GeneratedIcons, EveryHouseWareAndUnitHasADrawnIcon)
     }
 }
 
+// The unit page's formation display: smaller marks for larger formations, centred on a member's place.
+TEST(GeneratedIcons, FormationMarksShrinkAndAreCentred)
+{
+    SpriteList gui;
+    gui.LoadFile(DataFile("data/gfx/res/gui.rx").c_str());
+    int previous = 1000;
+    for (uint32_t n = 250; n <= 255; ++n) {
+        const SYS_BITMAP* mark = gui.Get(n);
+        ASSERT_NE(mark, nullptr) << n;
+        EXPECT_LT(mark->width, previous) << n;
+        previous = mark->width;
+        EXPECT_EQ(mark->xOffset, -mark->width / 2) << n;
+        EXPECT_EQ(mark->yOffset, -mark->height / 2) << n;
+        int drawn = 0, bad = 0;
+        for (size_t k = 0; k < mark->Area(); ++k) {
+            drawn += mark->pixels[k] != 0;
+            bad += Forbidden(mark->pixels[k]);
+        }
+        EXPECT_GT(drawn, mark->width) << n;
+        EXPECT_EQ(bad, 0) << n;
+    }
+}
+
 TEST_F(GeneratedGraphics, OnlyCarriersHaveALoadLayer)
 {
     for (uint32_t t = 0; t < UnitTypes::kTypes; ++t) {

@@ -172,6 +172,22 @@ bool MapCursor(SpriteList& list, uint32_t number, Sign sign, uint8_t tint, bool 
     return Store(list, number, c, centred ? -12 : 0, centred ? -12 : 0);
 }
 
+// One soldier of the unit page's formation display, seen from above: a helmet with a tunic
+// rim, smaller for larger formations (250 for up to two rows, 255 for seven and more).
+bool FormationMarks(SpriteList& list)
+{
+    static constexpr int kSizes[6] = {12, 10, 8, 7, 6, 5};
+    for (int k = 0; k < 6; ++k) {
+        const int d = kSizes[k], r = d / 2;
+        Canvas mark(d + 2, d + 2);
+        mark.Ellipse(r + 1, r + 1, r, r, colour::kCloth + 2);
+        mark.ShadedEllipse(r + 1, r + 1, r - 1, r - 1, colour::kSilver);
+        mark.Outline();
+        if (!Store(list, uint32_t(250 + k), mark, -(r + 1), -(r + 1))) return false;
+    }
+    return true;
+}
+
 bool Marks(SpriteList& list)
 {
     Canvas lock(20, 20);
@@ -187,7 +203,8 @@ bool Marks(SpriteList& list)
     Canvas knob(12, 16);
     knob.ShadedRect(1, 1, 10, 14, colour::kMetal);
     knob.Outline();
-    return Store(list, 40, lock, -10, -10) && Store(list, 48, cross) && Store(list, 131, knob, -6, -8);
+    return Store(list, 40, lock, -10, -10) && Store(list, 48, cross) && Store(list, 131, knob, -6, -8) &&
+           FormationMarks(list);
 }
 
 }  // namespace

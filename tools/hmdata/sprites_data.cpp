@@ -1,7 +1,5 @@
-// The interface sprite list "data\gfx\res\gui.rx": the shape masks that the world
-// reads (front areas by facing, target areas, reveal discs) drawn for real, and
-// plain framed placeholders at the numbers the interface uses, so that later
-// pictures only change pixels.
+// The interface sprite list "data\gfx\res\gui.rx": the interface's pictures and the
+// shape masks that the world reads (front areas by facing, target areas, reveal discs).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -30,11 +28,12 @@ struct Range {
     uint16_t first, last;
 };
 
-// Interface pictures: cursors, order icons, buttons, plan marks, panel pictures by screen mode, tabs, map cursors, ghost markers, message
-// icons, facing cursors, portraits, message-panel frames and the speed indicator.
-constexpr Range kPlaceholders[] = {
-    {0, 8},     {22, 32},   {34, 41},   {48, 48},   {103, 127}, {131, 131},
-    {250, 279}, {401, 410}, {438, 442}, {449, 459}, {476, 481},
+// Interface pictures: cursors, order icons, buttons, plan marks, formation marks, panel pictures
+// by screen mode, tabs, map cursors, ghost markers, message icons, facing cursors, portraits,
+// message-panel frames and the speed indicator.
+constexpr Range kInterfaceNumbers[] = {
+    {0, 8},     {22, 32},   {34, 41},   {48, 48},   {104, 127}, {131, 131},
+    {250, 255}, {401, 410}, {438, 442}, {449, 459}, {476, 481},
     {490, 499}, {510, 518}, {520, 570}, {580, 580},
 };
 
@@ -93,30 +92,21 @@ bool AddFrontArea(SpriteList& list, uint16_t number, int code, int r)
     });
 }
 
-bool AddPlaceholder(SpriteList& list, uint16_t number)
+// Every number the interface draws has its picture, so a number left out here shows as a
+// refusal to write the list, not as an empty spot on screen.
+bool EveryInterfaceNumberDrawn(const SpriteList& list)
 {
-    constexpr int kSize = 16;
-    if (list.Get(number)) return true;  // drawn for real
-    // Grey and dull colours only: never 0, 255 or the game's player colours 229..236.
-    std::vector<uint8_t> pixels(kSize * kSize, uint8_t(5 + number % 11));
-    for (int i = 0; i < kSize; ++i) {
-        pixels[i] = pixels[(kSize - 1) * kSize + i] = 15;
-        pixels[i * kSize] = pixels[i * kSize + kSize - 1] = 15;
-    }
-    SYS_BITMAP image;
-    image.Create(kSize, kSize, pixels.data());
-    const int ok = list.SetImage(number, image);
-    image.Free();
-    return ok != 0;
+    for (const Range& range : kInterfaceNumbers)
+        for (uint16_t n = range.first; n <= range.last; ++n)
+            if (!list.Get(n)) return false;
+    return true;
 }
 
 bool BuildGuiList(SpriteList& list)
 {
     if (!list.Resize(kGuiSprites)) return false;
     if (!AddInterfacePictures(list) || !AddMapViewPictures(list) || !AddIconPictures(list)) return false;
-    for (const Range& range : kPlaceholders)
-        for (uint16_t n = range.first; n <= range.last; ++n)
-            if (!list.Get(n) && !AddPlaceholder(list, n)) return false;
+    if (!EveryInterfaceNumberDrawn(list)) return false;
     // Targets a group watches for, by its facing, and all around it.
     for (int code = 0; code < 8; ++code)
         if (!AddFrontArea(list, uint16_t(50 + code), code, 7)) return false;

@@ -231,11 +231,11 @@ TEST_F(GeneratedGuiSprites, RevealDiscsGrowWithTheirRadius)
     }
 }
 
-TEST_F(GeneratedGuiSprites, EveryShapeMaskAndThePlaceholdersArePresent)
+TEST_F(GeneratedGuiSprites, EveryShapeMaskAndInterfacePictureIsPresent)
 {
     for (uint32_t n = 50; n <= 58; ++n) EXPECT_GT(list.Mask(n).width, 0) << n;
     for (uint32_t n = 411; n <= 435; ++n) EXPECT_GT(list.Mask(n).width, 0) << n;
-    for (uint32_t n : {0u, 8u, 40u, 131u, 300u, 350u, 401u, 442u, 478u, 490u, 520u, 580u})
+    for (uint32_t n : {0u, 8u, 40u, 131u, 250u, 255u, 300u, 350u, 401u, 442u, 478u, 490u, 520u, 580u})
         EXPECT_NE(list.Get(n), nullptr) << n;
     EXPECT_EQ(list.Get(49), nullptr);
     EXPECT_EQ(list.Get(list.Count()), nullptr);
