@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -50,6 +51,9 @@ bool StreamDecoder::Setup(const std::string& path, int output_rate)
     output_rate_ = output_rate;
     ctx_ = std::make_unique<Context>();
     Context& c = *ctx_;
+    // The decoder warns on every packet that holds several ADPCM blocks, as the music's do;
+    // such warnings are no concern of the player's, and failures are reported by the caller.
+    av_log_set_level(AV_LOG_ERROR);
     if (avformat_open_input(&c.format, path.c_str(), nullptr, nullptr) < 0) return false;
     if (avformat_find_stream_info(c.format, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
