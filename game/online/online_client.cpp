@@ -208,14 +208,16 @@ uint32_t OnlineClient::RequestAccount(const char* user, const char* password)
     return code == kWaiting ? kAccountTimedOut : code;
 }
 
+bool OnlineClient::Connected()
+{
+    std::lock_guard<std::recursive_mutex> hold(locks_[kStateLock]);
+    return state_ != kDisconnected;
+}
+
 uint32_t OnlineClient::CopyRooms(OnlineRoom* out, size_t maximum, size_t& count, size_t first)
 {
     count = 0;
-    bool connected = false;
-    {
-        std::lock_guard<std::recursive_mutex> hold(locks_[kStateLock]);
-        connected = state_ != kDisconnected;
-    }
+    const bool connected = Connected();
     if (connected) {
         std::lock_guard<std::recursive_mutex> hold(locks_[kRoomLock]);
         for (size_t i = first; i < roomCount_ && count < maximum; ++i) out[count++] = rooms_[i];
@@ -228,11 +230,7 @@ uint32_t OnlineClient::CopyRooms(OnlineRoom* out, size_t maximum, size_t& count,
 uint32_t OnlineClient::CopyUsers(OnlineUser* out, size_t maximum, size_t& count, size_t first)
 {
     count = 0;
-    bool connected = false;
-    {
-        std::lock_guard<std::recursive_mutex> hold(locks_[kStateLock]);
-        connected = state_ != kDisconnected;
-    }
+    const bool connected = Connected();
     if (connected) {
         std::lock_guard<std::recursive_mutex> hold(locks_[kUserLock]);
         size_t used = 0;
@@ -254,11 +252,7 @@ uint32_t OnlineClient::CopyUsers(OnlineUser* out, size_t maximum, size_t& count,
 uint32_t OnlineClient::CopyGames(OnlineGame* out, size_t maximum, size_t& count, size_t first)
 {
     count = 0;
-    bool connected = false;
-    {
-        std::lock_guard<std::recursive_mutex> hold(locks_[kStateLock]);
-        connected = state_ != kDisconnected;
-    }
+    const bool connected = Connected();
     if (connected) {
         std::lock_guard<std::recursive_mutex> hold(locks_[kGameLock]);
         for (size_t i = first; i < gameCount_ && count < maximum; ++i) out[count++] = games_[i];

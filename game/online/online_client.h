@@ -156,6 +156,8 @@ private:
                  uint32_t userId);
     void ChatLine(size_t templateIndex, const char* text1, const char* text2);
     void WipeCredentials();
+    // Whether a connection stands; takes the state lock.
+    bool Connected();
 
     std::recursive_mutex locks_[7];
     ITavoService* service_ = nullptr;

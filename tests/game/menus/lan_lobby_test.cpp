@@ -133,6 +133,23 @@ protected:
         Client(2).lobby->ClickSlot(2);
         Pump();
     }
+    // A saved game of `size` bytes from slot 2, its transfer begun on every machine.
+    void BeginSavedGameTransfer(size_t size)
+    {
+        WriteSave(2, size);
+        Seat();
+        Host().table.mission = 52;
+        Host().lobby->BroadcastSlotTable();
+        Pump();
+        Host().lobby->Start();
+        Host().lobby->SetPage(LanLobby::kPageTransfer);
+        Host().lobby->BeginTransfer();
+        Pump(1);
+        for (int i = 1; i < 3; ++i) {
+            Client(i).lobby->SetPage(LanLobby::kPageTransfer);
+            Client(i).lobby->BeginTransfer();
+        }
+    }
     bool SameTables()
     {
         return std::memcmp(&Host().table, &Client(1).table, sizeof(LanSlotTable)) == 0 &&
@@ -380,19 +397,7 @@ TEST_F(Lobby, ASilentMemberIsPutOutAfterTheWaitAndTheOthersStart)
 
 TEST_F(Lobby, CancellingTheTransferClosesTheSessionEverywhereAndStartsNothing)
 {
-    WriteSave(2, 9000);
-    Seat();
-    Host().table.mission = 52;
-    Host().lobby->BroadcastSlotTable();
-    Pump();
-    Host().lobby->Start();
-    Host().lobby->SetPage(LanLobby::kPageTransfer);
-    Host().lobby->BeginTransfer();
-    Pump(1);
-    for (int i = 1; i < 3; ++i) {
-        Client(i).lobby->SetPage(LanLobby::kPageTransfer);
-        Client(i).lobby->BeginTransfer();
-    }
+    BeginSavedGameTransfer(9000);
     Host().lobby->CloseLanSession();
     Pump(5);
     for (auto& m : machines_) {
@@ -439,19 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Transfer,
 
 TEST_F(Lobby, AMemberLeavingDuringTheTransferIsNotWaitedForAgain)
 {
-    WriteSave(2, 20000);
-    Seat();
-    Host().table.mission = 52;
-    Host().lobby->BroadcastSlotTable();
-    Pump();
-    Host().lobby->Start();
-    Host().lobby->SetPage(LanLobby::kPageTransfer);
-    Host().lobby->BeginTransfer();
-    Pump(1);
-    for (int i = 1; i < 3; ++i) {
-        Client(i).lobby->SetPage(LanLobby::kPageTransfer);
-        Client(i).lobby->BeginTransfer();
-    }
+    BeginSavedGameTransfer(20000);
     Pump(500);  // past the header
     Client(2).lobby->CloseLanSession();
     for (int f = 0; f < 1000 && Host().view.left == 0; ++f) Pump(1);
